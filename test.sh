@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kivrana and runs every test: host unit tests,
+# page logic, the browser build in Chromium and the desktop build under Xvfb.
+set -uo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh test || exit 1
+cmake -S . -B build >/dev/null && cmake --build build -j"$(nproc)" || exit 1
+
+failed=()
+run() {
+  local name=$1; shift
+  echo "== $name"
+  "$@" || failed+=("$name")
+}
+run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
+run "page logic" node --test tests/page/
+run "browser build" node --test --test-concurrency=1 tests/browser/
+run "desktop build" xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 tests/desktop/
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all tests passed"
