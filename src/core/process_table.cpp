@@ -1,0 +1,7 @@
+#include "core/process_table.hpp"
+
+namespace kivrana {
+
+ProcessTable ProcessTable::take() { return {}; }
+
+}  // namespace kivrana
