@@ -1,0 +1,92 @@
+#include "config/app_config.hpp"
+
+#include <charconv>
+
+namespace kivrana {
+
+namespace {
+
+constexpr std::string_view kVersion = KIVRANA_VERSION;
+
+Result<unsigned> parse_version_part(std::string_view part) {
+  if (part.empty() || (part.size() > 1 && part[0] == '0')) return Error{"bad version part"};
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+  if (ec != std::errc{} || end != part.data() + part.size()) return Error{"bad version part"};
+  return value;
+}
+
+std::string content_security_policy() {
+  const std::string update = "https://" KIVRANA_UPDATE_HOST;
+  const std::string feedback = "https://" KIVRANA_FEEDBACK_HOST;
+  return "default-src 'none'; "
+         "script-src 'self' 'unsafe-inline'; "
+         "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+         "font-src https://fonts.gstatic.com; "
+         "img-src 'self' blob: data:; "
+         "connect-src 'self' kivrana: " +
+         update + " " + feedback;
+}
+
+}  // namespace
+
+Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+  SemanticVersion version;
+  unsigned* parts[] = {&version.major, &version.minor, &version.patch};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t dot = text.find('.', start);
+    const bool last = i == 2;
+    if (last != (dot == std::string_view::npos)) return Error{"version \"" + std::string(text) + "\" is not MAJOR.MINOR.PATCH"};
+    const auto part = parse_version_part(text.substr(start, last ? std::string_view::npos : dot - start));
+    if (!part) return Error{"version \"" + std::string(text) + "\" is not MAJOR.MINOR.PATCH"};
+    *parts[i] = *part;
+    start = dot + 1;
+  }
+  return version;
+}
+
+const WindowDefinition* AppContext::window(std::string_view label) const {
+  for (const auto& w : windows)
+    if (w.label == label) return &w;
+  return nullptr;
+}
+
+Result<AppContext> build_application_context(AssetTable assets) {
+  const auto version = parse_semantic_version(kVersion);
+  if (!version) return Error{version.error()};
+
+  AppIdentity identity{
+      .product_name = "Kivrana",
+      .version_text = std::string(kVersion),
+      .version = *version,
+      .identifier = "com.morvell.kivrana",
+      .description = "Kivrana - photo culling viewer",
+      .package_name = "kivrana",
+      .authors = "",
+  };
+  WindowDefinition main_window{
+      .label = "main",
+      .page = "index.html",
+      .title = "Kivrana",
+      .width = 1360,
+      .height = 900,
+      .min_width = 900,
+      .min_height = 600,
+      .decorations = false,
+  };
+  return AppContext{
+      .identity = std::move(identity),
+      .windows = {std::move(main_window)},
+      .security = {.content_security_policy = content_security_policy()},
+      .updater = {.feeds = {"https://" KIVRANA_UPDATE_HOST "/kivrana/latest.json"},
+                  .public_key = KIVRANA_UPDATE_PUBKEY},
+      .assets = std::move(assets),
+  };
+}
+
+void context_thread_body(std::optional<Result<AppContext>>& slot, AssetTable assets) {
+  slot.emplace(build_application_context(std::move(assets)));
+}
+
+}  // namespace kivrana

@@ -1,0 +1,77 @@
+#pragma once
+// The application's built-in configuration: identity, the one window, the
+// page's location and policy, and the update service's settings.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/asset_table.hpp"
+#include "core/result.hpp"
+
+namespace kivrana {
+
+struct SemanticVersion {
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned patch = 0;
+  bool operator==(const SemanticVersion&) const = default;
+};
+
+// "MAJOR.MINOR.PATCH" with decimal parts and no leading zeros.
+Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+struct AppIdentity {
+  std::string product_name;
+  std::string version_text;
+  SemanticVersion version;
+  std::string identifier;
+  std::string description;
+  std::string package_name;
+  std::string authors;
+};
+
+struct WindowDefinition {
+  std::string label;
+  std::string page;  // path of the page in the asset table, without the leading "/"
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool decorations = true;
+  bool resizable = true;
+  bool visible = true;
+  bool zoom_hotkeys = false;
+};
+
+struct SecuritySettings {
+  std::string content_security_policy;  // sent with the page
+};
+
+struct UpdaterSettings {
+  std::vector<std::string> feeds;
+  std::string public_key;  // Base64 text of the minisign public-key file
+};
+
+// The page's own origin: the host's local scheme.
+inline constexpr std::string_view PAGE_SCHEME = "kivrana";
+inline constexpr std::string_view PAGE_ORIGIN = "kivrana://localhost";
+
+struct AppContext {
+  AppIdentity identity;
+  std::vector<WindowDefinition> windows;
+  SecuritySettings security;
+  UpdaterSettings updater;
+  AssetTable assets;
+
+  const WindowDefinition* window(std::string_view label) const;
+};
+
+// Builds the whole configuration; the asset table becomes its asset provider.
+Result<AppContext> build_application_context(AssetTable assets);
+
+// Body of the context-creation thread: builds the context into the slot.
+void context_thread_body(std::optional<Result<AppContext>>& slot, AssetTable assets);
+
+}  // namespace kivrana

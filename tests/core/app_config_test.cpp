@@ -1,0 +1,95 @@
+#include "config/app_config.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kivrana {
+namespace {
+
+AppContext built() {
+  auto context = build_application_context(AssetTable({embedded_page()}));
+  EXPECT_TRUE(context.ok()) << context.error();
+  return std::move(*context);
+}
+
+TEST(AppConfig, Identity) {
+  const AppIdentity id = built().identity;
+  EXPECT_EQ(id.product_name, "Kivrana");
+  EXPECT_EQ(id.version_text, "1.19.0");
+  EXPECT_EQ(id.version, (SemanticVersion{1, 19, 0}));
+  EXPECT_EQ(id.identifier, "com.morvell.kivrana");
+  EXPECT_EQ(id.description, "Kivrana - photo culling viewer");
+  EXPECT_EQ(id.package_name, "kivrana");
+  EXPECT_EQ(id.authors, "");
+}
+
+TEST(AppConfig, OneFramelessMainWindow) {
+  const AppContext context = built();
+  ASSERT_EQ(context.windows.size(), 1u);
+  const WindowDefinition* main = context.window("main");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->page, "index.html");
+  EXPECT_EQ(main->title, "Kivrana");
+  EXPECT_EQ(main->width, 1360);
+  EXPECT_EQ(main->height, 900);
+  EXPECT_EQ(main->min_width, 900);
+  EXPECT_EQ(main->min_height, 600);
+  EXPECT_FALSE(main->decorations);
+  EXPECT_TRUE(main->resizable);
+  EXPECT_TRUE(main->visible);
+  EXPECT_FALSE(main->zoom_hotkeys);
+  EXPECT_EQ(context.window("Main"), nullptr);
+}
+
+TEST(AppConfig, PageIsServedFromTheAssetTable) {
+  const AppContext context = built();
+  EXPECT_NE(context.assets.find("/" + context.windows[0].page), nullptr);
+}
+
+TEST(AppConfig, OneHttpsFeedOnTheUpdateServer) {
+  const UpdaterSettings updater = built().updater;
+  ASSERT_EQ(updater.feeds.size(), 1u);
+  const std::string& feed = updater.feeds[0];
+  EXPECT_TRUE(feed.starts_with("https://")) << feed;
+  EXPECT_TRUE(feed.ends_with("/kivrana/latest.json")) << feed;
+  EXPECT_EQ(feed.find('{'), std::string::npos) << "no placeholders: " << feed;
+}
+
+TEST(AppConfig, PolicyAllowsWhatThePageNeedsAndNothingElse) {
+  const std::string csp = built().security.content_security_policy;
+  for (const char* directive :
+       {"default-src 'none'", "script-src 'self' 'unsafe-inline'",
+        "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com", "font-src https://fonts.gstatic.com",
+        "img-src 'self' blob: data:", "connect-src 'self' kivrana: https://"})
+    EXPECT_NE(csp.find(directive), std::string::npos) << directive;
+  EXPECT_EQ(csp.find('*'), std::string::npos) << csp;
+  EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos) << csp;
+}
+
+TEST(AppConfig, SemanticVersionParsing) {
+  struct Case {
+    const char* text;
+    std::optional<SemanticVersion> expected;
+  } cases[] = {
+      {"1.19.0", SemanticVersion{1, 19, 0}},
+      {"0.0.0", SemanticVersion{0, 0, 0}},
+      {"10.200.3000", SemanticVersion{10, 200, 3000}},
+      {"1.19", std::nullopt},
+      {"1.19.0.1", std::nullopt},
+      {"1.019.0", std::nullopt},
+      {"1..0", std::nullopt},
+      {"v1.19.0", std::nullopt},
+      {"1.19.0-beta", std::nullopt},
+      {"1.19.99999999999", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_semantic_version(c.text);
+    EXPECT_EQ(parsed.ok(), c.expected.has_value()) << c.text;
+    if (parsed && c.expected) {
+      EXPECT_EQ(*parsed, *c.expected) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kivrana

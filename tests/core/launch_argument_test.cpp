@@ -1,0 +1,73 @@
+#include "core/launch_argument.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kivrana {
+namespace {
+
+using Args = std::vector<std::string_view>;
+
+std::optional<std::string> launch(const Args& args) { return find_launch_file(args); }
+
+TEST(LaunchArgument, FirstPhotoArgumentAfterTheProgramPathIsKeptAsWritten) {
+  struct Case {
+    const char* name;
+    Args args;
+    std::optional<std::string> expected;
+  } cases[] = {
+      // taken
+      {"capitals kept", {"kivrana", "D:\\Photos\\IMG_0001.JPG"}, "D:\\Photos\\IMG_0001.JPG"},
+      {"first match wins", {"kivrana", "--flag", "C:\\a b\\x.cr3", "C:\\y.jpg"}, "C:\\a b\\x.cr3"},
+      {"bare extension", {"kivrana", "C:\\pics\\.jpg"}, "C:\\pics\\.jpg"},
+      {"option-like name", {"kivrana", "--x.jpg"}, "--x.jpg"},
+      {"mixed case extension", {"kivrana", "/p/a.RaF"}, "/p/a.RaF"},
+      {"non-ASCII name", {"kivrana", "/写真/猫.jpeg"}, "/写真/猫.jpeg"},
+      // not taken
+      {"no arguments", {"kivrana"}, std::nullopt},
+      {"program named like a photo", {"/opt/kivrana.jpg"}, std::nullopt},
+      {"extension not at the end", {"kivrana", "C:\\notes.jpeg.txt"}, std::nullopt},
+      {"no dot", {"kivrana", "photojpg"}, std::nullopt},
+      {"other kind", {"kivrana", "a.tiff", "b.heic", "--automation"}, std::nullopt},
+      {"empty argument", {"kivrana", ""}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(launch(c.args), c.expected) << c.name;
+}
+
+TEST(LaunchArgument, EveryExtensionIsAccepted) {
+  for (std::string_view ext : LAUNCH_EXTENSIONS) {
+    const std::string arg = "/p/x" + std::string(ext);
+    EXPECT_EQ(launch({"kivrana", arg}), arg);
+  }
+}
+
+TEST(LaunchArgument, ArgumentsThatAreNotUtf8AreSkipped) {
+  const std::string latin1 = "/p/caf\xe9.jpg";
+  const std::string cut = "/p/\xe7\x8c.jpg";
+  EXPECT_EQ(launch({"kivrana", latin1}), std::nullopt);
+  EXPECT_EQ(launch({"kivrana", latin1, cut, "/p/ok.jpg"}), "/p/ok.jpg");
+}
+
+TEST(LaunchArgument, Utf8Validation) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xe5\x86\x99", true},          // U+5199
+      {"\xf0\x9f\x93\xb7", true},      // U+1F4F7
+      {"\xc3", false},                 // cut short
+      {"\x80", false},                 // stray continuation byte
+      {"\xc0\xaf", false},             // overlong "/"
+      {"\xe0\x80\xaf", false},         // overlong "/"
+      {"\xed\xa0\x80", false},         // surrogate
+      {"\xf4\x90\x80\x80", false},     // past U+10FFFF
+      {"\xff", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+}  // namespace
+}  // namespace kivrana
