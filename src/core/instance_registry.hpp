@@ -1,7 +1,17 @@
 #pragma once
 // The registry of running instances: at most MAX_INSTANCES run at once.
+//
+// The file "kivrana-instances.txt" holds one "pid:start_time" line per
+// instance, LF-separated, without a trailing LF. It lives in the user's own
+// runtime directory ($XDG_RUNTIME_DIR), else in a private 0700 folder
+// "kivrana-<uid>" under the temporary directory ($TMPDIR or /tmp); a location
+// that is not this user's own, or is reached through a symbolic link, is
+// refused, and the registry then reads as empty and drops its writes.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/process_table.hpp"
@@ -9,22 +19,36 @@
 namespace kivrana {
 
 inline constexpr std::size_t MAX_INSTANCES = 3;
+// An entry stays live while its pid runs with a start time this close to its own.
+inline constexpr uint64_t START_TIME_TOLERANCE_SECS = 2;
 
 struct InstanceEntry {
   uint32_t pid = 0;
-  uint64_t start_time = 0;
+  uint64_t start_time = 0;  // whole seconds since the Unix epoch; 0 when unknown
   bool operator==(const InstanceEntry&) const = default;
 };
 
 // Holds the registry's exclusive lock while alive, so that a read-change-write
-// of one instance never interleaves with another's.
+// of one instance never interleaves with another's. Without a usable registry
+// location it holds nothing.
 class RegistryLock {
  public:
   RegistryLock() = default;
+  explicit RegistryLock(int fd) : fd_(fd) {}
+  RegistryLock(RegistryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  RegistryLock& operator=(RegistryLock&& other) noexcept;
   RegistryLock(const RegistryLock&) = delete;
   RegistryLock& operator=(const RegistryLock&) = delete;
+  ~RegistryLock();
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
 };
 
+// Waits for the registry's lock. Not reentrant: remove_instance takes it
+// itself, so it must not be called while a lock is held.
 [[nodiscard]] RegistryLock lock_instance_registry();
 
 // The registry's entries whose process is still running, in file order.
@@ -33,7 +57,15 @@ std::vector<InstanceEntry> read_instances(const ProcessTable& table);
 // Replaces the registry with these entries; failures are dropped.
 void write_instances(const std::vector<InstanceEntry>& entries);
 
-// Drops every entry of this process (and the stale ones) from the registry.
+// Under the registry's lock, drops every entry of this process (and the stale
+// ones) from the registry.
 void remove_instance(uint32_t pid);
+
+// One registry line: "pid:start_time", each number optionally with a leading
+// "+" and surrounded by white space; anything after a second colon is ignored.
+std::optional<InstanceEntry> parse_instance_line(std::string_view line);
+
+// The registry's file text for these entries.
+std::string format_instances(const std::vector<InstanceEntry>& entries);
 
 }  // namespace kivrana
