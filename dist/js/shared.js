@@ -1,1 +1,52 @@
-// shared
+// Element lookup, shared element references and the small helpers every part of the page uses.
+
+/** @param {string} id @returns {HTMLElement|null} */
+const $ = (id) => document.getElementById(id);
+
+// Looked up once; elements a build does not have yet stay null.
+const stage = $('stage');
+const mainImg = $('mainImg');
+const overlay = $('exifOverlay');
+const filmstrip = $('filmstrip');
+const afLayer = $('afLayer');
+const afNote = $('afNote');
+
+const TOAST_MS = 2600;
+
+/** Extension after the last dot, lower-cased; '' when there is none. @param {string} name */
+function extOf(name) {
+  const s = String(name);
+  const dot = s.lastIndexOf('.');
+  return dot < 0 ? '' : s.slice(dot + 1).toLowerCase();
+}
+
+/** Name without its last dot and what follows; case unchanged. @param {string} name */
+function baseOf(name) {
+  const s = String(name);
+  const dot = s.lastIndexOf('.');
+  return dot < 0 ? s : s.slice(0, dot);
+}
+
+/** Human-readable file size; the unit is chosen before rounding. @param {number} bytes */
+function fmtSize(bytes) {
+  if (bytes === undefined || bytes === null || bytes === '' || Number.isNaN(Number(bytes))) return '—';
+  const n = Number(bytes);
+  if (n < 1024) return `${n} B`;
+  if (n < 1048576) return `${(n / 1024).toFixed(1)} KB`;
+  if (n < 1073741824) return `${(n / 1048576).toFixed(2)} MB`;
+  return `${(n / 1073741824).toFixed(2)} GB`;
+}
+
+/**
+ * Shows msg in the one toast (plain text); the newest message wins and stays TOAST_MS.
+ * @param {string} msg Japanese text, translated here when the translator is loaded
+ * @param {boolean} [err] red variant for failures
+ */
+function toast(msg, err) {
+  const el = $('toast');
+  if (!el) return;
+  el.textContent = typeof tr === 'function' ? tr(msg) : msg;
+  el.className = err ? 'toast show err' : 'toast show';
+  clearTimeout(el._hideTimer);
+  el._hideTimer = setTimeout(() => { el.className = 'toast'; }, TOAST_MS);
+}
