@@ -1,0 +1,46 @@
+#include "config/permission_set.hpp"
+
+#include <initializer_list>
+#include <string>
+
+namespace kivrana {
+namespace {
+
+struct ServiceGrants {
+  const char* service;
+  std::initializer_list<const char*> operations;
+};
+
+// First the operations the page calls, then the rest of each service's
+// read-only default set. Dialog "message" also serves the yes/no and
+// confirmation boxes. The file-system operations are further limited, at run
+// time, to the folders the user opened (FileScope); the opener to web addresses.
+const ServiceGrants GRANTS[] = {
+    {"app", {"getVersion", "getName", "getIdentifier", "getBundleType", "getFrameworkVersion", "registerListener",
+             "removeListener", "supportsMultipleWindows"}},
+    {"event", {"listen", "unlisten", "emit", "emitTo"}},
+    {"window", {"current", "setDecorations", "outerPosition", "scaleFactor", "setPosition", "minimize",
+                "toggleMaximize", "close", "destroy", "onCloseRequested", "center", "setFocus", "setSize",
+                "startDragging", "innerPosition", "innerSize", "outerSize", "currentMonitor", "primaryMonitor",
+                "availableMonitors", "cursorPosition", "isDecorated", "isFocused", "isMaximized", "isMinimized",
+                "isResizable", "isVisible", "title", "theme"}},
+    {"dialog", {"open", "message"}},
+    {"fs", {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove", "open",
+            "stat", "write", "writeFile"}},
+    {"opener", {"openUrl"}},
+    {"process", {"relaunch"}},
+    {"updater", {"check", "downloadAndInstall", "download", "install"}},
+};
+
+}  // namespace
+
+PermissionSet build_permission_set() {
+  const CommandGrant main_page{std::string(APP_PAGE_ORIGIN), {std::string(MAIN_WINDOW_LABEL)}};
+  PermissionSet set;
+  for (const auto& service : GRANTS)
+    for (const char* operation : service.operations) set.allowed[{service.service, operation}] = {main_page};
+  set.opener_urls.schemes = {"http", "https"};
+  return set;
+}
+
+}  // namespace kivrana
