@@ -6,8 +6,12 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 
+const { makeGlobals } = require('./fakes');
+
 const ROOT = path.join(__dirname, '..', '..');
 const JS_DIR = path.join(ROOT, 'dist', 'js');
+// The packed browser build: ${KIVRANA_BUILD_DIR:-build}/page/index.html, relative to the repository.
+const BROWSER_BUILD = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'page', 'index.html');
 const PAGE_ORDER = ['shared', 'library', 'sources', 'metadata', 'makernotes', 'pipeline',
   'viewer', 'marks', 'layout', 'i18n', 'services'];
 
@@ -31,4 +35,14 @@ function loadPage(files, globals = {}) {
   return { context, get: scope.get, run: scope.run };
 }
 
-module.exports = { ROOT, JS_DIR, PAGE_ORDER, loadPage };
+/**
+ * loadPage over the standard fakes (fakes.js makeGlobals); parts may supply
+ * their own document, storage or clock, extra adds or replaces globals.
+ * @returns {{context: object, get: Function, run: Function, fakes: object}}
+ */
+function createPage(files, parts = {}, extra = {}) {
+  const { fakes, globals } = makeGlobals(parts);
+  return { ...loadPage(files, { ...globals, ...extra }), fakes };
+}
+
+module.exports = { ROOT, JS_DIR, BROWSER_BUILD, PAGE_ORDER, loadPage, createPage };
