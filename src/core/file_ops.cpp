@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace kivrana {
 namespace {
@@ -67,11 +68,12 @@ int sync_folder(const fs::path& folder) {
   return ::fsync(dir.get()) == 0 ? 0 : errno;
 }
 
-// A temporary file beside the target, removed again unless committed.
+// A temporary file beside the target, removed again unless committed. Its name
+// is fixed apart from the random part, so a long target name cannot make it too long.
 class TempFile {
  public:
   explicit TempFile(const fs::path& target)
-      : path_(target.parent_path() / ("." + target.filename().string() + ".XXXXXX")),
+      : path_((target.parent_path() / ".kivrana-write-XXXXXX").string()),
         fd_(::mkostemp(path_.data(), O_CLOEXEC)),
         error_(fd_.valid() ? 0 : errno) {}
   ~TempFile() {
@@ -198,7 +200,12 @@ Result<std::vector<unsigned char>> read_file(const fs::path& file, uint64_t offs
   const auto size = static_cast<uint64_t>(st.st_size);
   const uint64_t start = offset < size ? offset : size;
   const uint64_t count = length ? std::min(*length, size - start) : size - start;
-  std::vector<unsigned char> bytes(count);
+  std::vector<unsigned char> bytes;
+  try {
+    bytes.resize(count);
+  } catch (const std::bad_alloc&) {
+    return Error{"not enough memory to read " + file.string()};
+  }
   uint64_t done = 0;
   while (done < count) {
     const ssize_t n = ::pread(fd.get(), bytes.data() + done, count - done, static_cast<off_t>(start + done));

@@ -97,10 +97,22 @@ TEST_F(FileOpsTest, FailedWriteKeepsTheOldFileWhole) {
   EXPECT_EQ(names(), std::vector<std::string>{"list.txt"});
 }
 
-TEST_F(FileOpsTest, WriteIntoAMissingFolderFails) {
-  auto status = write_text_file(dir_ / "missing" / "list.txt", "x");
-  ASSERT_FALSE(status.ok());
-  EXPECT_TRUE(status.error().starts_with("no such file: ")) << status.error();
+TEST_F(FileOpsTest, WriteFailsIntoAMissingFolderOrOntoAFolder) {
+  auto missing = write_text_file(dir_ / "missing" / "list.txt", "x");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.error().starts_with("no such file: ")) << missing.error();
+
+  fs::create_directory(dir_ / "list.txt");
+  auto folder = write_text_file(dir_ / "list.txt", "x");
+  ASSERT_FALSE(folder.ok());
+  EXPECT_TRUE(fs::is_directory(dir_ / "list.txt"));
+  EXPECT_EQ(names(), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(FileOpsTest, WriteTakesTheLongestFileName) {
+  const fs::path list = dir_ / (std::string(251, 'n') + ".txt");
+  ASSERT_TRUE(write_text_file(list, "x").ok());
+  EXPECT_EQ(text_of(list), "x");
 }
 
 TEST_F(FileOpsTest, CopyRefusesTheSameFileUnderAnyName) {
