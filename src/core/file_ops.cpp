@@ -75,9 +75,10 @@ class TempFile {
   explicit TempFile(const fs::path& target)
       : path_((target.parent_path() / ".kivrana-write-XXXXXX").string()),
         fd_(::mkostemp(path_.data(), O_CLOEXEC)),
-        error_(fd_.valid() ? 0 : errno) {}
+        error_(fd_.valid() ? 0 : errno),
+        created_(fd_.valid()) {}
   ~TempFile() {
-    if (!committed_) ::unlink(path_.c_str());
+    if (created_ && !committed_) ::unlink(path_.c_str());
   }
   int error() const { return error_; }
   int fd() const { return fd_.get(); }
@@ -105,6 +106,7 @@ class TempFile {
   std::string path_;  // mkostemp fills in the pattern's last six characters
   Fd fd_;
   int error_;
+  bool created_;
   bool committed_ = false;
 };
 
@@ -114,20 +116,7 @@ mode_t mode_for(const fs::path& target) {
   return ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
 }
 
-void append_code_point(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-constexpr uint32_t REPLACEMENT = 0xFFFD;
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
 
@@ -163,7 +152,7 @@ std::string decode_utf8_text(std::string_view bytes) {
     if (length > 0 && taken == length) {
       out.append(bytes.substr(i, length));
     } else {
-      append_code_point(out, REPLACEMENT);  // one mark for the longest broken start of a sequence
+      out += REPLACEMENT;  // one mark for the longest broken start of a sequence
     }
     i += taken;
   }
