@@ -1,0 +1,92 @@
+'use strict';
+// Opens the packed browser build in Debian's Chromium through playwright-core:
+// the file is served from 127.0.0.1 on a free port, the browser runs headless
+// with a fresh profile, and no request may leave this machine (host names do
+// not resolve and every request off 127.0.0.1 is aborted).
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { chromium } = require('playwright-core');
+const { ROOT, BROWSER_BUILD } = require('../page/harness');
+
+const ARTIFACTS = path.join(ROOT, 'test-artifacts');
+const CHROMIUM_FLAGS = [
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+];
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('bash', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+}
+
+/** Serves one HTML file as / and /index.html on 127.0.0.1; resolves to {url, close}. */
+function serveFile(file) {
+  const body = fs.readFileSync(file);
+  const server = http.createServer((req, res) => {
+    const route = new URL(req.url, 'http://127.0.0.1').pathname;
+    if (route === '/' || route === '/index.html') {
+      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+      res.end(body);
+    } else {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/index.html`,
+        close: () => new Promise((done) => server.close(() => done())),
+      });
+    });
+  });
+}
+
+const isLocal = (url) => /^(?:https?:\/\/127\.0\.0\.1[:/]|data:|blob:|about:)/.test(url);
+
+/**
+ * Runs fn(page, info) against the browser build and always closes the browser
+ * and server. info.offsite lists the requests that were aborted for leaving the machine.
+ * @param {(page: import('playwright-core').Page, info: {url: string, offsite: string[], errors: Error[]}) => Promise<void>} fn
+ * @param {{viewport?: {width: number, height: number}, file?: string}} [options]
+ */
+async function withBrowserBuild(fn, options = {}) {
+  const file = options.file || BROWSER_BUILD;
+  if (!fs.existsSync(file)) throw new Error(`no browser build at ${file} (build the kivrana_page target)`);
+  const server = await serveFile(file);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-chromium-'));
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: chromiumPath(),
+      headless: true,
+      args: CHROMIUM_FLAGS,
+      viewport: options.viewport || { width: 1360, height: 900 },
+    });
+    const info = { url: server.url, offsite: [], errors: [] };
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (isLocal(url)) return route.continue();
+      info.offsite.push(url);
+      return route.abort();
+    });
+    const page = context.pages()[0] || await context.newPage();
+    page.on('pageerror', (err) => info.errors.push(err));
+    await page.goto(server.url, { waitUntil: 'load' });
+    await fn(page, info);
+  } finally {
+    if (context) await context.close().catch(() => {});
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+module.exports = { ARTIFACTS, withBrowserBuild, serveFile, chromiumPath };
