@@ -27,12 +27,12 @@ function chromiumPath() {
 }
 
 /** Serves one HTML file as / and /index.html on 127.0.0.1; resolves to {url, close}. */
-function serveFile(file) {
+function serveFile(file, headers = {}) {
   const body = fs.readFileSync(file);
   const server = http.createServer((req, res) => {
     const route = new URL(req.url, 'http://127.0.0.1').pathname;
     if (route === '/' || route === '/index.html') {
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store', ...headers });
       res.end(body);
     } else {
       res.writeHead(404);
@@ -56,12 +56,12 @@ const isLocal = (url) => /^(?:https?:\/\/127\.0\.0\.1[:/]|data:|blob:|about:)/.t
  * Runs fn(page, info) against the browser build and always closes the browser
  * and server. info.offsite lists the requests that were aborted for leaving the machine.
  * @param {(page: import('playwright-core').Page, info: {url: string, offsite: string[], errors: Error[]}) => Promise<void>} fn
- * @param {{viewport?: {width: number, height: number}, file?: string}} [options]
+ * @param {{viewport?: {width: number, height: number}, file?: string, headers?: object, initScript?: Function}} [options]
  */
 async function withBrowserBuild(fn, options = {}) {
   const file = options.file || BROWSER_BUILD;
   if (!fs.existsSync(file)) throw new Error(`no browser build at ${file} (build the kivrana_page target)`);
-  const server = await serveFile(file);
+  const server = await serveFile(file, options.headers);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-chromium-'));
   let context;
   try {
@@ -80,6 +80,7 @@ async function withBrowserBuild(fn, options = {}) {
     });
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (err) => info.errors.push(err));
+    if (options.initScript) await page.addInitScript(options.initScript);
     await page.goto(server.url, { waitUntil: 'load' });
     await fn(page, info);
   } finally {

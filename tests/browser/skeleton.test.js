@@ -192,6 +192,27 @@ test('with the web fonts unreachable the page still renders and its script runs'
   });
 });
 
+// The policy the desktop host serves the page with (its host names do not matter here).
+const HOST_POLICY = "default-src 'none'; script-src 'self' 'unsafe-inline'; " +
+  "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; font-src https://fonts.gstatic.com; " +
+  "img-src 'self' blob: data:; connect-src 'self'";
+
+test('the page needs nothing beyond the desktop host\'s content security policy', { timeout: TIMEOUT }, async () => {
+  const initScript = () => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  };
+  await withBrowserBuild(async (page, info) => {
+    const state = await page.evaluate(() => ({
+      violations: window.__violations,
+      started: Boolean(localStorage.getItem('kv_oplog_v1')),
+      markLoaded: document.querySelector('.brand-mark').naturalWidth,
+    }));
+    assert.deepEqual(state, { violations: [], started: true, markLoaded: 64 });
+    assert.deepEqual(info.errors, []);
+  }, { headers: { 'content-security-policy': HOST_POLICY }, initScript });
+});
+
 test('screenshot of the empty window at 1360 x 900', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page) => {
     fs.mkdirSync(ARTIFACTS, { recursive: true });
