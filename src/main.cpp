@@ -1,1 +1,103 @@
-int main() { return 0; }
+// Process entry: registers the instance, takes the launch photo, wires the
+// framework, builds the configuration on its own thread and runs the app.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "config/app_config.hpp"
+#include "core/instance_registry.hpp"
+#include "core/launch_argument.hpp"
+#include "core/process_table.hpp"
+#include "shell/application.hpp"
+#include "shell/command_router.hpp"
+#include "shell/launch_file.hpp"
+#include "shell/setup_hook.hpp"
+
+namespace {
+
+using namespace kivrana;
+
+constexpr int kStartupFailure = 101;
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+
+struct ContextJob {
+  AssetTable assets;
+  std::optional<Result<AppContext>> slot;
+};
+
+void* context_thread(void* data) {
+  pthread_setname_np(pthread_self(), "context-create");
+  auto* job = static_cast<ContextJob*>(data);
+  context_thread_body(job->slot, std::move(job->assets));
+  return nullptr;
+}
+
+// Builds the configuration on a thread with an 8 MiB stack and waits for it.
+std::optional<AppContext> build_context_on_thread(AssetTable assets) {
+  ContextJob job{std::move(assets), std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStackSize);
+  pthread_t thread;
+  if (rc == 0) rc = pthread_create(&thread, &attr, context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(rc) << "\n";
+    return std::nullopt;
+  }
+  pthread_join(thread, nullptr);
+  if (!job.slot || !job.slot->ok()) {
+    std::cerr << "the generated application context failed during its creation"
+              << (job.slot ? ": " + job.slot->error() : std::string()) << "\n";
+    return std::nullopt;
+  }
+  return std::move(job.slot->value());
+}
+
+// Counts the live instances and, below the limit, adds this one. True when over the limit.
+bool register_instance(uint32_t pid, const ProcessTable& table) {
+  const RegistryLock lock = lock_instance_registry();
+  std::vector<InstanceEntry> live = read_instances(table);
+  if (live.size() >= MAX_INSTANCES) return true;
+  live.push_back({pid, table.start_time(pid).value_or(0)});
+  write_instances(live);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line is read here, before GTK could take options out of it.
+  const std::vector<std::string_view> args(argv, argv + argc);
+  const bool automation = std::find(args.begin() + (argc > 0), args.end(), "--automation") != args.end();
+
+  const auto pid = static_cast<uint32_t>(getpid());
+  const ProcessTable table = ProcessTable::take();
+  const bool too_many = register_instance(pid, table);
+  auto launch_path = find_launch_file(args);
+
+  AppBuilder builder;
+  builder.manage(std::make_shared<LaunchFile>(std::move(launch_path)));
+  builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
+  // The host services (file system, dialog, updater, process, opener) register here, in that order.
+  builder.commands(command_router);
+
+  auto context = build_context_on_thread(AssetTable({embedded_page()}));
+  if (!context) return kStartupFailure;
+
+  auto app = builder.build(std::move(*context), {.automation = automation});
+  if (!app) {
+    std::cerr << "building the application failed: " << app.error() << "\n";
+    return kStartupFailure;
+  }
+  (*app)->run([pid](RunEvent event) {
+    if (event == RunEvent::Exit) remove_instance(pid);
+  });
+  return 0;
+}

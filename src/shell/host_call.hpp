@@ -1,0 +1,49 @@
+#pragma once
+// One call of the page into the host, and its answer.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kivrana {
+
+// Who makes a call: the label of the window whose web view sent it and the
+// origin ("scheme://host[:port]") of the page loaded in that web view.
+struct Caller {
+  std::string window_label;
+  std::string origin;
+};
+
+struct HostRequest {
+  std::string command;       // "get_launch_file", or "<service>.<operation>"
+  std::string content_type;  // of the body: application/json or application/octet-stream
+  std::string body;
+  Caller caller;
+};
+
+struct HostReply {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+
+  static HostReply json(std::string text) { return {200, "application/json", std::move(text)}; }
+  static HostReply bytes(std::string data) { return {200, "application/octet-stream", std::move(data)}; }
+  // Rejects the page's promise with this message.
+  static HostReply error(int status, std::string message) {
+    return {status, "text/plain; charset=utf-8", std::move(message)};
+  }
+};
+
+// Answers one request. May be called from any thread, at most once; the answer
+// is delivered on the main loop. A responder dropped unanswered answers with an error.
+class Responder {
+ public:
+  using Deliver = std::function<void(HostReply)>;
+  explicit Responder(Deliver deliver);
+  void operator()(HostReply reply) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kivrana
