@@ -19,21 +19,20 @@ const ERR_STACK_MAX = 1200; // UTF-16 code units
 /** @type {string[]} */ let prevOpLog = [];
 /** @type {string[]} */ let prevErrLog = [];
 
-const pad2 = (n) => String(n).padStart(2, '0');
-
 /** Local time as YYYY-MM-DD hh:mm:ss. */
 function logStamp() {
   const d = new Date();
+  const pad2 = (n) => String(n).padStart(2, '0');
   return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())} ` +
     `${pad2(d.getHours())}:${pad2(d.getMinutes())}:${pad2(d.getSeconds())}`;
 }
 
 // A URL or path followed by a file name: scheme://host/dirs/, drive:\dirs\, /dirs/ or dirs\.
-const PATH_PREFIX_RE = /(?:[a-z][a-z0-9+.-]*:\/\/[^\s/\\()]*|[a-z]:)?(?:[^\s/\\()@]*[/\\])+/gi;
+const LOG_PATH_PREFIX_RE = /(?:[a-z][a-z0-9+.-]*:\/\/[^\s/\\()]*|[a-z]:)?(?:[^\s/\\()@]*[/\\])+/gi;
 
 /** Keeps only the last segment of every URL or path in text: "file:///home/a/x.html:3:1" -> "x.html:3:1". */
-function stripPaths(text) {
-  return String(text).replace(PATH_PREFIX_RE, '');
+function keepFileNames(text) {
+  return String(text).replace(LOG_PATH_PREFIX_RE, '');
 }
 
 function persistLogs() {
@@ -42,7 +41,7 @@ function persistLogs() {
   } catch (_) { /* storage unavailable or full: the logs stay in memory */ }
 }
 
-function appendEntry(list, entry, max) {
+function appendLogEntry(list, entry, max) {
   list.push(entry);
   while (list.length > max) list.shift();
   persistLogs();
@@ -51,7 +50,7 @@ function appendEntry(list, entry, max) {
 /** Records an operation; never throws. @param {*} message */
 function logOp(message) {
   try {
-    appendEntry(opLog, `[${logStamp()}] ${String(message)}`, OPLOG_MAX);
+    appendLogEntry(opLog, `[${logStamp()}] ${String(message)}`, OPLOG_MAX);
   } catch (_) { /* logging never breaks the page */ }
 }
 
@@ -66,10 +65,10 @@ function logErr(kind, message, stack) {
     const head = (message == null ? '' : String(message)).slice(0, ERR_HEAD_MAX);
     let entry = `[${logStamp()}] ${kind}: ${head}`;
     if (stack) {
-      const lines = stripPaths(String(stack)).split('\n').slice(0, ERR_STACK_LINES);
+      const lines = keepFileNames(String(stack)).split('\n').slice(0, ERR_STACK_LINES);
       entry += `\n${lines.join('\n').slice(0, ERR_STACK_MAX)}`;
     }
-    appendEntry(errLog, entry, ERRLOG_MAX);
+    appendLogEntry(errLog, entry, ERRLOG_MAX);
   } catch (_) { /* logging never breaks the page */ }
 }
 
