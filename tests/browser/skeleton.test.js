@@ -102,6 +102,7 @@ test('a dialog covers the toast, the toast covers the top bar, the top bar cover
       const atBar = hitId(x, y);
       const toastEl = document.getElementById('toast');
       toastEl.textContent = 'toast';
+      toastEl.className = 'toast show';
       Object.assign(toastEl.style, { transition: 'none', transform: 'none', left: `${x - 40}px`, width: '80px', bottom: 'auto', top: `${y - 10}px` });
       const atToast = hitId(x, y);
       document.getElementById('bulkModal').hidden = false;
@@ -112,7 +113,7 @@ test('a dialog covers the toast, the toast covers the top bar, the top bar cover
   });
 });
 
-test('an idle toast is out of sight; shown it sits 22 px above the bottom edge', { timeout: TIMEOUT }, async () => {
+test('an idle toast is out of sight, a tall one too; shown it sits 22 px above the bottom edge', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page) => {
     const boxes = await page.evaluate(async () => {
       const el = document.getElementById('toast');
@@ -121,11 +122,18 @@ test('an idle toast is out of sight; shown it sits 22 px above the bottom edge',
       const idle = el.getBoundingClientRect().top;
       el.className = 'toast show err';
       const shown = el.getBoundingClientRect().bottom;
-      return { idle, shown, vh: innerHeight, border: getComputedStyle(el).borderTopColor };
+      const border = getComputedStyle(el).borderTopColor;
+      el.textContent = 'お気に入りを一括コピーしました。'.repeat(40);
+      el.className = 'toast';
+      const tall = el.getBoundingClientRect();
+      const tallSeen = tall.top < innerHeight && getComputedStyle(el).visibility === 'visible';
+      return { idle, shown, border, tallHeight: tall.height, tallSeen, vh: innerHeight };
     });
     assert.ok(boxes.idle >= boxes.vh, `idle toast top ${boxes.idle} below ${boxes.vh}`);
     assert.equal(boxes.shown, boxes.vh - 22);
     assert.equal(boxes.border, 'rgb(248, 113, 113)');
+    assert.ok(boxes.tallHeight > 80, 'the tall message is taller than the slide-away distance');
+    assert.equal(boxes.tallSeen, false);
   });
 });
 
