@@ -27,8 +27,11 @@ function logStamp() {
     `${pad2(d.getHours())}:${pad2(d.getMinutes())}:${pad2(d.getSeconds())}`;
 }
 
-// A URL or path followed by a file name: scheme://host/dirs/, drive:\dirs\, /dirs/ or dirs\.
-const LOG_PATH_PREFIX_RE = /(?:[a-z][a-z0-9+.-]*:\/\/[^\s/\\()]*|[a-z]:)?(?:[^\s/\\()@]*[/\\])+/gi;
+// The folder part of a URL or path that starts a word (after a blank, "(", "@" or
+// a quote): scheme://host/dirs/, drive:\dirs\, /dirs/ or dirs\. Anchoring at word
+// starts keeps the scan linear on long texts without slashes.
+const LOG_PATH_PREFIX_RE =
+  /(?<=^|[\s(@'"`])(?:[a-z][a-z0-9+.-]*:\/\/[^\s/\\()]*|[a-z]:)?(?:[^\s/\\()@'"`]*[/\\])+/gi;
 
 /** Keeps only the last segment of every URL or path in text: "file:///home/a/x.html:3:1" -> "x.html:3:1". */
 function keepFileNames(text) {
@@ -65,7 +68,7 @@ function logErr(kind, message, stack) {
     const head = (message == null ? '' : String(message)).slice(0, ERR_HEAD_MAX);
     let entry = `[${logStamp()}] ${kind}: ${head}`;
     if (stack) {
-      const lines = keepFileNames(String(stack)).split('\n').slice(0, ERR_STACK_LINES);
+      const lines = String(stack).split('\n').slice(0, ERR_STACK_LINES).map(keepFileNames);
       entry += `\n${lines.join('\n').slice(0, ERR_STACK_MAX)}`;
     }
     appendLogEntry(errLog, entry, ERRLOG_MAX);

@@ -107,11 +107,19 @@ test('error sources and stack lines keep only file names', () => {
     ['    at g (C:\\Users\\ann\\index.html:4:2)', '    at g (index.html:4:2)'],
     ['    at h (/home/ann/page.js:9:9)', '    at h (page.js:9:9)'],
     ['    at new Promise (<anonymous>)', '    at new Promise (<anonymous>)'],
+    ["Error: ENOENT: open '/home/ann/list.txt'", "Error: ENOENT: open 'list.txt'"],
+    ['    at f (index.html:1:2)', '    at f (index.html:1:2)'],
   ];
   for (const [raw, kept] of cases) {
     page.get('logErr')('window.onerror', 'x', `Error: x\n${raw}`);
     assert.equal(stored(page).errors.at(-1).split('\n')[2], kept, raw);
   }
+});
+
+test('a stack line of 200,000 characters without a slash is logged, cut, without a hang', { timeout: 20_000 }, () => {
+  const page = startedPage();
+  page.get('logErr')('window.onerror', 'big', `Error: ${'a'.repeat(200_000)}`);
+  assert.equal(stored(page).errors[0].split('\n')[1], `Error: ${'a'.repeat(1193)}`);
 });
 
 test('a window error without error object logs source, line and column', () => {
