@@ -1,0 +1,42 @@
+'use strict';
+// What the X server knows of a process's top-level windows: title, size,
+// size hints and whether the window asks for a frame.
+const { execFileSync } = require('node:child_process');
+
+const xprop = (...args) => execFileSync('xprop', args, { encoding: 'utf8' });
+
+function windowsOf(pid) {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const windows = [];
+  for (const line of tree.split('\n')) {
+    const m = /^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+/.exec(line);
+    if (!m) continue;
+    const [, id, title, width, height] = m;
+    let props;
+    try {
+      props = xprop('-id', id, '_NET_WM_PID', 'WM_NORMAL_HINTS', '_MOTIF_WM_HINTS');
+      if (!new RegExp(`_NET_WM_PID\\(CARDINAL\\) = ${pid}\\b`).test(props)) continue;
+      // GDK's hidden leader window shares the pid; only shown windows count.
+      if (!/Map State: IsViewable/.test(execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' }))) continue;
+    } catch {
+      continue;  // gone meanwhile
+    }
+    const min = /program specified minimum size: (\d+) by (\d+)/.exec(props);
+    // Motif hints: flags, functions, decorations, ...; decorations 0 with the decorations flag means no frame.
+    const motif = /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = ([\dx, a-f]+)/.exec(props);
+    const hints = motif ? motif[1].split(',').map((v) => Number(v.trim())) : null;
+    const frameless = Boolean(hints && (hints[0] & 2) && hints[2] === 0);
+    windows.push({
+      id,
+      title,
+      width: Number(width),
+      height: Number(height),
+      minWidth: min ? Number(min[1]) : null,
+      minHeight: min ? Number(min[2]) : null,
+      frameless,
+    });
+  }
+  return windows;
+}
+
+module.exports = { windowsOf };
