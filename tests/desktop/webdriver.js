@@ -133,12 +133,13 @@ class DesktopApp {
 
   // Ends the session and the app; leaves the data directory for a restart.
   async close() {
+    // The app and its web processes, which write the data directory until they
+    // end; taken first, since they lose their parent when the app ends.
+    const pids = this.pid ? [this.pid, ...descendantsOf(this.pid)] : [];
     try {
       if (this.sessionId) await this.command('DELETE', '');
     } catch { /* the driver may already be gone */ }
     this.sessionId = null;
-    // The app and its web processes, which write the data directory until they end.
-    const pids = this.pid ? [this.pid, ...descendantsOf(this.pid)] : [];
     try {
       await waitUntil(() => !pids.some(alive), EXIT_TIMEOUT_MS, 'the app to end');
     } catch {
