@@ -227,11 +227,12 @@ test('completeness score', () => {
 
 // ---- parseExif: read sizes and cache ----
 
+const padTo = (bytes, size) => Buffer.concat([bytes, Buffer.alloc(size - bytes.length)]);
+
 function rawWithScore(score, size) {
   // make (2) + ISO (1) = 3; make = 2
   const exif = score >= 3 ? [{ tag: 0x8827, type: TYPE.SHORT, value: 100 }] : null;
-  const tiff = buildTiff({ ifd0: [ascii(0x010F, 'NIKON')], exif });
-  return Buffer.concat([tiff, Buffer.alloc(size - tiff.length)]);
+  return padTo(buildTiff({ ifd0: [ascii(0x010F, 'NIKON')], exif }), size);
 }
 
 test('parseExif: read sizes per kind', async () => {
@@ -240,7 +241,7 @@ test('parseExif: read sizes per kind', async () => {
     ['RAW of 4 MiB with a low score: read once', 'a.nef', rawWithScore(2, 4 * MiB), [[0, 4 * MiB]]],
     ['RAW over 4 MiB with score 3: read once', 'a.nef', rawWithScore(3, 4 * MiB + 1), [[0, 4 * MiB]]],
     ['RAW over 4 MiB with score 2: read whole', 'a.nef', rawWithScore(2, 4 * MiB + 1), [[0, 4 * MiB], [0, 4 * MiB + 1]]],
-    ['CR3 of 2 MiB without CMT3: read once', 'a.CR3', Buffer.concat([cr3(box('CMT1', cmt1())), Buffer.alloc(2 * MiB - 1000)]).subarray(0, 2 * MiB), [[0, 2 * MiB]]],
+    ['CR3 of 2 MiB without CMT3: read once', 'a.CR3', padTo(cr3(box('CMT1', cmt1())), 2 * MiB), [[0, 2 * MiB]]],
     ['CR3 over 2 MiB without CMT3: read whole', 'a.cr3', Buffer.alloc(2 * MiB + 1), [[0, 2 * MiB], [0, 2 * MiB + 1]]],
     ['CR3 with CMT3 in the head: read once', 'a.cr3', Buffer.concat([cr3(...cmtBoxes(true)), Buffer.alloc(3 * MiB)]), [[0, 2 * MiB]]],
   ];
@@ -290,6 +291,13 @@ test('parseExif: kinds, cache keys and failures', async () => {
   assert.deepEqual(plain(await parseExif(broken)), {});
   await parseExif(broken);
   assert.equal(broken.reads, 2, 'a failed read is not stored');
+
+  // the whole-file pass of a large RAW fails: the head result is stored
+  const large = countingFile('big.arw', rawWithScore(2, 4 * MiB + 10));
+  const slice = large.slice;
+  large.slice = (start, end) => (end > 4 * MiB ? { arrayBuffer: () => Promise.reject(new Error('gone')) } : slice(start, end));
+  assert.equal((await parseExif(large)).make, 'NIKON');
+  assert.ok(reader.get('exifCache').has(`big.arw${4 * MiB + 10}`));
 });
 
 test('RAW file choice and key prefix', () => {

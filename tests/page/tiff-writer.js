@@ -167,7 +167,6 @@ function countingFile(name, bytes) {
     name,
     size: bytes.length,
     reads: [],
-    get bytesRead() { return this.reads.reduce((sum, [s, e]) => sum + (Math.min(e, bytes.length) - s), 0); },
     slice(start, end) {
       file.reads.push([start, end]);
       return blob.slice(start, end);
