@@ -574,6 +574,17 @@ function exifScore(r) {
 /** Cache key → ExifResult, for the life of the loaded folder. */
 let exifCache = new Map();
 
+/** A JPEG's cache key: its name immediately followed by its size. */
+function jpegCacheKey(file) {
+  return `${file.name}${file.size}`;
+}
+
+/** Drops a removed photo's entries under every key form it can have. */
+function dropExifEntries(item) {
+  if (item.jpg) exifCache.delete(jpegCacheKey(item.jpg));
+  for (const prefix of ['cr3:', 'raw:', 'prev:']) exifCache.delete(prefix + item.key);
+}
+
 function rawCachePrefix(file) {
   return /\.cr3$/i.test(file && file.name || '') ? 'cr3:' : 'raw:';
 }
@@ -625,7 +636,7 @@ async function readRawMetadata(file) {
  * @returns {Promise<object>} ExifResult
  */
 async function parseExif(file, keyOverride) {
-  const key = keyOverride || `${file.name}${file.size}`;
+  const key = keyOverride || jpegCacheKey(file);
   if (exifCache.has(key)) return exifCache.get(key);
   try {
     const kind = metadataKind(file, key);

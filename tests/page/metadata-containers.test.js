@@ -159,11 +159,16 @@ test('RAF: the embedded JPEG at offset 84 and the CFA header at 92', () => {
   const cfa = buildRaf({ jpeg: buildJpeg({}), cfa: richTiff() });
   assert.equal(parseTiffRawBuffer(cfa).iso, 200);
 
-  // exactly 100 bytes is never a RAF: the signature scans find nothing in it either
-  const hundred = Buffer.alloc(100);
-  hundred.write('FUJIFILM', 0, 'latin1');
-  hundred.writeUInt32BE(0, 84);
-  assert.deepEqual(parseTiffRawBuffer(hundred), {});
+  // a frame header that only the RAF offset leads to: no signature scan finds it
+  const rafOfLength = (length) => {
+    const bytes = Buffer.alloc(length);
+    bytes.write('FUJIFILM', 0, 'latin1');
+    bytes.writeUInt32BE(20, 84);
+    Buffer.from([0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0, 16, 0, 32]).copy(bytes, 20);
+    return bytes;
+  };
+  assert.deepEqual(parseTiffRawBuffer(rafOfLength(101)), { imgH: 16, imgW: 32 });
+  assert.deepEqual(parseTiffRawBuffer(rafOfLength(100)), {}, 'exactly 100 bytes is never a RAF');
 });
 
 test('RAW search: the start TIFF, then signature scans, best score wins', () => {
@@ -298,6 +303,18 @@ test('parseExif: kinds, cache keys and failures', async () => {
   large.slice = (start, end) => (end > 4 * MiB ? { arrayBuffer: () => Promise.reject(new Error('gone')) } : slice(start, end));
   assert.equal((await parseExif(large)).make, 'NIKON');
   assert.ok(reader.get('exifCache').has(`big.arw${4 * MiB + 10}`));
+});
+
+test('a removed photo leaves no cache entry under any key form', async () => {
+  const reader = loadReader();
+  const parseExif = reader.get('parseExif');
+  const jpeg = buildJpeg({ tiffs: [richTiff()] });
+  const jpg = countingFile('P1.JPG', jpeg);
+  await parseExif(jpg);
+  for (const prefix of ['cr3:', 'raw:', 'prev:']) await parseExif(countingFile('P1.CR3', jpeg), `${prefix}p1`);
+  await parseExif(countingFile('P2.JPG', jpeg));
+  reader.get('dropExifEntries')({ key: 'p1', jpg, raws: [] });
+  assert.deepEqual([...reader.get('exifCache').keys()], [`P2.JPG${jpeg.length}`]);
 });
 
 test('RAW file choice and key prefix', () => {
