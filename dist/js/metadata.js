@@ -189,22 +189,23 @@ function parseTiff(v, tiffStart, out, work = newParseWork()) {
     } else if (EXIF_FIELDS[tag]) setField(EXIF_FIELDS[tag], readVal(entryPos));
   });
 
-  let gpsRead = false;
+  const readNow = { lat: false, lon: false };
   readIFD(gpsOffset, (tag, entryPos) => {
     if (tag === GPS_LAT_REF) setField('latRef', readVal(entryPos));
     else if (tag === GPS_LON_REF) setField('lonRef', readVal(entryPos));
     else if (tag === GPS_LAT || tag === GPS_LON) {
+      const field = tag === GPS_LAT ? 'lat' : 'lon';
       const deg = readDegrees(entryPos);
       if (deg !== null) {
-        out[tag === GPS_LAT ? 'lat' : 'lon'] = deg;
-        gpsRead = true;
+        out[field] = deg;
+        readNow[field] = true;
       }
     }
   });
 
   runMakerNoteHook(() => finalizeMnAf(tiff));
   // Only coordinates read by this call get their sign, so a second Exif segment cannot flip them back.
-  if (gpsRead) applyGpsSigns(out);
+  applyGpsSigns(out, readNow);
   return out;
 }
 
@@ -213,10 +214,10 @@ function hasCoordinates(r) {
 }
 
 /** "S" negates the latitude, "W" the longitude, when both coordinates are present. */
-function applyGpsSigns(out) {
+function applyGpsSigns(out, unsigned = { lat: true, lon: true }) {
   if (!hasCoordinates(out)) return;
-  if (out.latRef === 'S') out.lat = -out.lat;
-  if (out.lonRef === 'W') out.lon = -out.lon;
+  if (unsigned.lat && out.latRef === 'S') out.lat = -out.lat;
+  if (unsigned.lon && out.lonRef === 'W') out.lon = -out.lon;
 }
 
 /**

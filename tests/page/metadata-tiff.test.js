@@ -240,6 +240,9 @@ test('two Exif segments: later values win, coordinates keep their sign', () => {
   assert.equal(r.model, 'M1');
   assert.equal(r.lat, -10);
   assert.equal(r.lon, -20);
+  const lonAgain = buildTiff({ gps: [ascii(3, 'W'), { tag: 4, ...dms(30, 0, 0) }] });
+  const r2 = plain(parseExifBuffer(buildJpeg({ tiffs: [first, lonAgain] })));
+  assert.deepEqual([r2.lat, r2.lon], [-10, -30], 'a coordinate read again gets its sign once');
 });
 
 test('a TIFF offset beyond its APP1 segment is read when inside the buffer', () => {
