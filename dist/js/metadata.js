@@ -93,6 +93,23 @@ function runMakerNoteHook(hook) {
 }
 
 /**
+ * What a maker-note reader sees of the TIFF pass that calls it; positions are absolute in `v`.
+ * @typedef {object} TiffContext
+ * @property {DataView} v the whole buffer
+ * @property {Uint8Array} bytes the same bytes
+ * @property {number} tiffStart position of the TIFF header
+ * @property {boolean} le true for "II"
+ * @property {function(number): ?number} u16 unsigned, in the TIFF's byte order; null past the end
+ * @property {function(number): ?number} u32
+ * @property {function(number): ?number} rat unsigned rational, 0 for a zero denominator
+ * @property {function(number): ?number} rats signed rational
+ * @property {function(number, number): number} valSize bytes of a value (type, count)
+ * @property {function(number): *} readVal value of the 12-byte entry at a position
+ * @property {function(number, function(number, number))} readIFD visits (tag, entryPos) of the directory at tiffStart + offset
+ * @property {object} out the ExifResult being filled
+ */
+
+/**
  * Reads the TIFF structure at `tiffStart` of `v` into `out` (and returns it).
  * @param {DataView} v the whole buffer, addressed by absolute position
  * @param {number} tiffStart absolute position of the TIFF header

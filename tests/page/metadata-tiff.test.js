@@ -65,6 +65,7 @@ test('value rules by type, inline and at an offset', () => {
     ['UNDEFINED gives no value', { type: TYPE.UNDEFINED, value: [1] }, undefined],
     ['FLOAT gives no value', { type: TYPE.FLOAT, raw: Buffer.alloc(4), count: 1 }, undefined],
     ['SLONG gives no value', { type: TYPE.SLONG, value: [1] }, undefined],
+    ['a count running past the end gives no value', { type: TYPE.SHORT, count: 100, offset: 20 }, undefined],
   ];
   for (const [name, entry, expected] of cases) {
     for (const le of [true, false]) {
