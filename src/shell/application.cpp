@@ -6,6 +6,7 @@
 #include "shell/page_events.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/website_data.hpp"
+#include "shell/window_icon.hpp"
 
 namespace kivrana {
 
@@ -28,6 +29,7 @@ Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, Appli
   if (!context.window("main")) return Error{"the configuration defines no window \"main\""};
   // GTK never sees the command line: it is the program's own.
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  set_default_window_icon();
   Bridge bridge(std::move(router_), std::move(services_), std::string(PAGE_ORIGIN));
   return std::unique_ptr<Application>(
       new Application(std::move(context), std::move(state_), std::move(setup_), std::move(bridge), options));

@@ -30,6 +30,7 @@ test('opens the window "main" as Kivrana at 1360 x 900, no smaller than 900 x 60
     assert.deepEqual([window.width, window.height], [1360, 900]);
     assert.deepEqual([window.minWidth, window.minHeight], [900, 600]);
     assert.equal(window.frameless, false, 'a plain start gets its frame from the set-up hook');
+    assert.equal(window.icon, true);
 
     assert.equal(await app.url(), PAGE_URL);
     const built = fs.readFileSync(BROWSER_BUILD, 'utf8');

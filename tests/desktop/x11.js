@@ -1,6 +1,6 @@
 'use strict';
 // What the X server knows of a process's top-level windows: title, size,
-// size hints and whether the window asks for a frame.
+// size hints, whether the window asks for a frame and whether it has an icon.
 const { execFileSync } = require('node:child_process');
 
 const xprop = (...args) => execFileSync('xprop', args, { encoding: 'utf8' });
@@ -26,6 +26,7 @@ function windowsOf(pid) {
     const motif = /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = ([\dx, a-f]+)/.exec(props);
     const hints = motif ? motif[1].split(',').map((v) => Number(v.trim())) : null;
     const frameless = Boolean(hints && (hints[0] & 2) && hints[2] === 0);
+    const icon = /_NET_WM_ICON\(CARDINAL\) =/.test(xprop('-id', id, '-len', '16', '_NET_WM_ICON'));
     windows.push({
       id,
       title,
@@ -34,6 +35,7 @@ function windowsOf(pid) {
       minWidth: min ? Number(min[1]) : null,
       minHeight: min ? Number(min[2]) : null,
       frameless,
+      icon,
     });
   }
   return windows;
