@@ -1,0 +1,145 @@
+// Host-side decode figures: fit-size (1920 px, quality 92) and thumbnail
+// (192 px, quality 82) renders of generated 24 and 45 megapixel JPEGs, and
+// photos per second with 2 and 8 renders in flight on the decode pool.
+// Extra JPEG paths on the command line are measured the same way.
+#include <sys/resource.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/decode_pool.hpp"
+#include "core/jpeg_render.hpp"
+
+using namespace kivrana;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int RUNS = 7;
+constexpr int FIT_WIDTH = 1920, THUMB_WIDTH = 192;
+constexpr int PHOTOS_PER_THROUGHPUT_RUN = 24;
+
+struct Sample {
+  std::string name;
+  std::vector<uint8_t> jpeg;
+};
+
+// Soft gradients with sensor-like noise, encoded as a camera would (4:2:0, quality 92).
+std::vector<uint8_t> generated_photo(int width, int height) {
+  std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::minstd_rand noise(42);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      const int n = static_cast<int>(noise() % 17) - 8;
+      p[0] = static_cast<uint8_t>(std::clamp(x * 255 / width + n, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(y * 255 / height + n, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(((x / 97 + y / 61) % 2) * 120 + 60 + n, 0, 255));
+    }
+  }
+  tjhandle handle = tjInitCompress();
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 92, 0);
+  std::vector<uint8_t> jpeg(buffer, buffer + size);
+  tjFree(buffer);
+  tjDestroy(handle);
+  return jpeg;
+}
+
+RenderRequest request(int width, int quality) {
+  RenderRequest r;
+  r.target_width = width;
+  r.quality = quality;
+  return r;
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median_ms(const std::vector<uint8_t>& jpeg, const RenderRequest& r) {
+  std::vector<double> times;
+  for (int i = 0; i < RUNS; ++i) {
+    const auto start = Clock::now();
+    const Result<EncodedImage> out = render_jpeg(jpeg, r);
+    times.push_back(ms_since(start));
+    if (!out) {
+      std::fprintf(stderr, "render failed: %s\n", out.error().c_str());
+      return -1;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Keeps `in_flight` renders submitted at a time until `total` are done.
+double photos_per_second(const std::vector<uint8_t>& jpeg, int in_flight, int total) {
+  DecodePool pool;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0, done = 0;
+  const auto start = Clock::now();
+  for (int submitted = 0; submitted < total; ++submitted) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return running < in_flight; });
+    ++running;
+    lock.unlock();
+    const Status queued = pool.submit([&] { return render_jpeg(jpeg, request(FIT_WIDTH, FIT_QUALITY)); },
+                                      [&](Result<EncodedImage>) {
+                                        std::lock_guard guard(mutex);
+                                        --running;
+                                        ++done;
+                                        changed.notify_all();
+                                      });
+    if (!queued) {
+      std::fprintf(stderr, "submit refused: %s\n", queued.error().c_str());
+      return -1;
+    }
+  }
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] { return done == total; });
+  return total / (ms_since(start) / 1000.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Sample> samples;
+  std::fprintf(stderr, "generating test photos...\n");
+  samples.push_back({"generated 6000 x 4000 (24 MP)", generated_photo(6000, 4000)});
+  samples.push_back({"generated 8256 x 5504 (45 MP)", generated_photo(8256, 5504)});
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream file(argv[i], std::ios::binary);
+    samples.push_back({argv[i], std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})});
+  }
+
+  std::printf("host render, median of %d runs, one thread\n", RUNS);
+  std::printf("%-40s %9s %12s %12s\n", "photo", "MB", "fit 1920 ms", "thumb 192 ms");
+  for (const Sample& s : samples) {
+    std::printf("%-40s %9.1f %12.1f %12.1f\n", s.name.c_str(), s.jpeg.size() / 1e6,
+                median_ms(s.jpeg, request(FIT_WIDTH, FIT_QUALITY)),
+                median_ms(s.jpeg, request(THUMB_WIDTH, THUMBNAIL_QUALITY)));
+  }
+
+  std::printf("\nfit 1920 renders of the 24 MP photo on %u pool workers\n", DecodePool::default_workers());
+  for (int in_flight : {2, 8}) {
+    std::printf("%d in flight: %.2f photos/s\n", in_flight,
+                photos_per_second(samples[0].jpeg, in_flight, PHOTOS_PER_THROUGHPUT_RUN));
+  }
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("\npeak resident memory: %.0f MB\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}
