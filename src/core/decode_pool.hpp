@@ -18,8 +18,9 @@ namespace kivrana {
 class DecodePool {
  public:
   using Job = std::function<Result<EncodedImage>()>;
-  // Runs on the worker that ran the job; the caller moves the answer to its
-  // own thread.
+  // Runs on the worker that ran the job (for jobs still waiting when the pool
+  // stops, on the thread that destroys it); the caller moves the answer to
+  // its own thread.
   using Done = std::function<void(Result<EncodedImage>)>;
 
   static constexpr std::size_t DEFAULT_QUEUE_LIMIT = 64;

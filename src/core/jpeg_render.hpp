@@ -28,7 +28,7 @@ inline constexpr int FIT_QUALITY = 92;
 inline constexpr int THUMBNAIL_QUALITY = 82;
 
 struct RenderRequest {
-  int target_width = 0;  // output width; never more than the picture (or crop) has
+  int target_width = 0;  // output width; a larger one than the picture (or crop) has gives its full size
   OrientationMode orientation_mode = OrientationMode::from_file;
   int orientation = 1;  // 1 to 8, with OrientationMode::given
   int quality = FIT_QUALITY;
