@@ -28,6 +28,7 @@ test('opens the window "main" as Kivrana at 1360 x 900, no smaller than 900 x 60
     assert.deepEqual(others, []);
     assert.equal(window.title, 'Kivrana');
     assert.deepEqual([window.width, window.height], [1360, 900]);
+    assert.deepEqual([window.x, window.y], [280, 90], 'centred on the 1920 x 1080 screen');
     assert.deepEqual([window.minWidth, window.minHeight], [900, 600]);
     assert.equal(window.frameless, false, 'a plain start gets its frame from the set-up hook');
     assert.equal(window.icon, true);

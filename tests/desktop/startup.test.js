@@ -1,24 +1,15 @@
 'use strict';
 // The host's process entry: exit codes, start-up failures and command-line handling.
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, makeDataDir, removeDir, appEnv, waitUntil, alive, descendantsOf, BINARY } = require('./webdriver');
+const { startApp } = require('./webdriver');
+const { launch, waitUntil } = require('./direct');
 const { windowsOf } = require('./x11');
 
 const TIMEOUT = { timeout: 90000 };
-
-function run(args, env) {
-  return new Promise((resolve) => {
-    const child = spawn(BINARY, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
-    let stderr = '';
-    child.stderr.on('data', (chunk) => { stderr += chunk; });
-    child.on('exit', (code, signal) => resolve({ code, signal, stderr }));
-  });
-}
 
 test('closing the window ends the process with exit code 0 and takes it out of the instance registry', TIMEOUT, async () => {
   const app = await startApp({ launchItself: true });
@@ -34,36 +25,25 @@ test('closing the window ends the process with exit code 0 and takes it out of t
 });
 
 test('without a display, building the application fails with a message and exit code 101', TIMEOUT, async () => {
-  const home = makeDataDir();
+  const app = launch({ args: ['/p/x.jpg'], env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
   try {
-    const env = appEnv(home);
-    delete env.DISPLAY;
-    delete env.WAYLAND_DISPLAY;
-    const result = await run(['/p/x.jpg'], env);
-    assert.equal(result.code, 101);
-    assert.match(result.stderr, /^building the application failed: .+\n$/);
+    const { code, stderr } = await app.exited;
+    assert.equal(code, 101);
+    assert.match(stderr, /^building the application failed: .+\n$/);
   } finally {
-    removeDir(home);
+    await app.stop();
   }
 });
 
-// Starts the app directly (no driver) until its window shows, then ends it.
-async function windowFor(args) {
-  const home = makeDataDir();
-  // printf gives the shell arguments bytes that are not UTF-8; node's own strings cannot.
-  const child = spawn('/bin/sh', ['-c', `exec "$0" ${args}`, BINARY], { env: appEnv(home), stdio: 'ignore' });
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+async function windowFor(shellArgs) {
+  const app = launch({ shellArgs });
   try {
     return await waitUntil(() => {
-      if (child.exitCode !== null) throw new Error(`the app ended with ${child.exitCode}`);
-      return windowsOf(child.pid)[0];
+      if (!app.running()) throw new Error('the app ended');
+      return windowsOf(app.pid)[0];
     }, 30000, 'the window');
   } finally {
-    const pids = [child.pid, ...descendantsOf(child.pid)];
-    child.kill('SIGTERM');
-    await exited;
-    await waitUntil(() => !pids.some(alive), 10000, 'the web processes to end').catch(() => {});
-    removeDir(home);
+    await app.stop();
   }
 }
 

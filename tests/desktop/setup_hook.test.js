@@ -1,0 +1,53 @@
+'use strict';
+// The window set-up hook: frame, fit onto the monitor, centring, and the
+// refusal of a fourth instance.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+
+const { launch, waitUntil } = require('./direct');
+const { makeDataDir, removeDir } = require('./webdriver');
+const { windowsOf, startXServer } = require('./x11');
+
+const TIMEOUT = { timeout: 90000 };
+
+// A process's start time in whole seconds since the epoch, from procfs.
+function startTime(pid) {
+  const btime = Number(/^btime (\d+)$/m.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  return btime + Math.floor(ticks / 100);
+}
+
+test('on a 1366 x 768 monitor the window shrinks to 96 % x 92 % of it and is centred', TIMEOUT, async () => {
+  const x = await startXServer('1366x768');
+  const app = launch({ env: { DISPLAY: x.display } });
+  try {
+    const window = await waitUntil(() => {
+      const [w] = windowsOf(app.pid, x.display);
+      return w && w.width !== 1360 && w;
+    }, 30000, 'the fitted window');
+    assert.deepEqual([window.width, window.height], [1311, 706]);  // 1311.36 x 706.56
+    assert.deepEqual([window.x, window.y], [27, 31]);
+  } finally {
+    await app.stop();
+    await x.stop();
+  }
+});
+
+test('with three live instances registered, a fourth start shows the limit message and leaves the registry alone', TIMEOUT, async () => {
+  const home = makeDataDir();
+  const registry = path.join(home, 'run', 'kivrana-instances.txt');
+  const live = `${process.pid}:${startTime(process.pid)}`;  // duplicates count one by one
+  fs.writeFileSync(registry, [live, live, live].join('\n'));
+  const fourth = launch({ home });
+  try {
+    const box = await waitUntil(() => windowsOf(fourth.pid).find((w) => w.width < 900), 30000, 'the limit message');
+    assert.equal(box.title, 'Kivrana');
+    assert.equal(fs.readFileSync(registry, 'utf8'), [live, live, live].join('\n'));
+  } finally {
+    await fourth.stop();
+    removeDir(home);
+  }
+});
