@@ -1,17 +1,14 @@
 #include "shell/setup_hook.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 
+#include "core/window_fit.hpp"
 #include "shell/application.hpp"
 #include "shell/launch_file.hpp"
 
 namespace kivrana {
 
 namespace {
-
-constexpr double kFitWidth = 0.96;   // of the monitor's full width
-constexpr double kFitHeight = 0.92;  // of the monitor's full height
 
 [[noreturn]] void refuse_another_instance() {
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
@@ -21,22 +18,21 @@ constexpr double kFitHeight = 0.92;  // of the monitor's full height
   std::exit(0);
 }
 
-// GTK reports the monitor and the window in logical units already, so the
-// scale factor cancels out of the comparison.
-void fit_and_centre(GtkWindow* window) {
+// GTK measures the monitor and the window in logical pixels; the fit takes physical ones.
+void fit_and_centre(GtkWindow* window, const WindowDefinition& def) {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
   GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface) : nullptr;
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
   int width = 0;
   int height = 0;
   gtk_window_get_size(window, &width, &height);
-  const double max_width = area.width * kFitWidth;
-  const double max_height = area.height * kFitHeight;
-  if (width > max_width || height > max_height) {
-    width = static_cast<int>(std::min<double>(width, max_width));
-    height = static_cast<int>(std::min<double>(height, max_height));
+  if (const auto fitted = fit_window_to_monitor({area.width * scale, area.height * scale}, scale,
+                                                {width * scale, height * scale}, {def.min_width, def.min_height})) {
+    width = fitted->width;
+    height = fitted->height;
     gtk_window_resize(window, width, height);
   }
   gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
@@ -51,7 +47,7 @@ void setup_hook(Application& app, bool too_many) {
   // A photo from the command line opens in the frameless view mode.
   const auto launch = app.state().get<LaunchFile>();
   gtk_window_set_decorated(window, !(launch && launch->get()));
-  fit_and_centre(window);
+  fit_and_centre(window, *app.context().window("main"));
 }
 
 }  // namespace kivrana
