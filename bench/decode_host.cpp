@@ -1,5 +1,5 @@
-// Host-side decode figures: fit-size (1920 px, quality 92) and thumbnail
-// (192 px, quality 82) renders of generated 24 and 45 megapixel JPEGs, and
+// Host-side decode figures: fit-size (1920 px, quality 92), thumbnail
+// (192 px, quality 82) and full-size (quality 92) renders of generated 24 and 45 megapixel JPEGs, and
 // photos per second with 2 and 8 renders in flight on the decode pool.
 // Extra JPEG paths on the command line are measured the same way.
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/decode_pool.hpp"
+#include "core/jpeg_codec.hpp"
 #include "core/jpeg_render.hpp"
 
 using namespace kivrana;
@@ -125,11 +126,12 @@ int main(int argc, char** argv) {
   }
 
   std::printf("host render, median of %d runs, one thread\n", RUNS);
-  std::printf("%-40s %9s %12s %12s\n", "photo", "MB", "fit 1920 ms", "thumb 192 ms");
+  std::printf("%-40s %6s %12s %12s %12s\n", "photo", "MB", "fit 1920 ms", "thumb 192 ms", "full ms");
   for (const Sample& s : samples) {
-    std::printf("%-40s %9.1f %12.1f %12.1f\n", s.name.c_str(), s.jpeg.size() / 1e6,
+    std::printf("%-40s %6.1f %12.1f %12.1f %12.1f\n", s.name.c_str(), s.jpeg.size() / 1e6,
                 median_ms(s.jpeg, request(FIT_WIDTH, FIT_QUALITY)),
-                median_ms(s.jpeg, request(THUMB_WIDTH, THUMBNAIL_QUALITY)));
+                median_ms(s.jpeg, request(THUMB_WIDTH, THUMBNAIL_QUALITY)),
+                median_ms(s.jpeg, request(MAX_JPEG_SIDE, FIT_QUALITY)));
   }
 
   std::printf("\nfit 1920 renders of the 24 MP photo on %u pool workers\n", DecodePool::default_workers());

@@ -35,6 +35,12 @@ Result<CropRect> area_shown(const RenderRequest& request, int shown_width, int s
   return c;
 }
 
+// True when the area is the whole picture at its own size.
+bool is_whole(const RgbImage& image, const PixelBox& area, int width, int height) {
+  return area.x0 == 0 && area.y0 == 0 && area.x1 == image.width && area.y1 == image.height && width == image.width &&
+         height == image.height;
+}
+
 }  // namespace
 
 Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequest& request) {
@@ -46,7 +52,6 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
   if (!orientation) return Error{orientation.error()};
   const Result<JpegHeader> header = read_jpeg_header(jpeg);
   if (!header) return Error{header.error()};
-  if (Status size = check_decode_size(header->width, header->height); !size) return Error{size.error()};
 
   const bool swap = swaps_axes(*orientation);
   const int shown_width = swap ? header->height : header->width;
@@ -59,7 +64,9 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
       (static_cast<int64_t>(out_width) * area->height + area->width - 1) / area->width);
   const ScaleFactor factor = choose_dct_scale(area->width, out_width, decoder_reductions());
 
-  RgbImage upright;
+  // Buffers are released as soon as the next step has its own, so a
+  // full-size render holds at most two copies of the picture.
+  RgbImage sized;
   {
     Result<RgbImage> decoded = decode_jpeg(jpeg, *header, factor);
     if (!decoded) return Error{decoded.error()};
@@ -68,10 +75,10 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
     const PixelBox full = stored_box(shown, *orientation, header->width, header->height);
     const double kx = double(decoded->width) / header->width, ky = double(decoded->height) / header->height;
     const PixelBox from{full.x0 * kx, full.y0 * ky, full.x1 * kx, full.y1 * ky};
-    RgbImage sized = swap ? resample(*decoded, from, out_height, out_width)
-                          : resample(*decoded, from, out_width, out_height);
-    upright = apply_orientation(std::move(sized), *orientation);
+    const int width = swap ? out_height : out_width, height = swap ? out_width : out_height;
+    sized = is_whole(*decoded, from, width, height) ? std::move(*decoded) : resample(*decoded, from, width, height);
   }
+  const RgbImage upright = apply_orientation(std::move(sized), *orientation);
   Result<std::vector<uint8_t>> encoded = encode_jpeg(upright, request.quality);
   if (!encoded) return Error{encoded.error()};
   return EncodedImage{std::move(*encoded), upright.width, upright.height};
