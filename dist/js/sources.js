@@ -148,6 +148,7 @@ function loadEntries(entries, label, announced) {
 
   items = buildItems(entries);
   sortItems();
+  viewList = []; // the previous source's records are gone; applyFilter fills it
   curIdx = 0;
   rebuildMarks();
 

@@ -1,0 +1,418 @@
+'use strict';
+// Photo sources: paths, the one entry into the library, the browser inputs,
+// host-backed files and the desktop staged folder load over a fake host.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { createPage, PAGE_ORDER, ROOT } = require('./harness');
+const { documentFromHtml } = require('./fakes');
+
+const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
+const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const plain = (value) => JSON.parse(JSON.stringify(value));
+
+/**
+ * A fake host: folders are path -> listing (or an Error to reject with);
+ * file bytes are path -> Buffer. Every readFile call is recorded.
+ */
+function fakeHost({ folders = {}, bytes = {}, dialog, launch = null } = {}) {
+  const reads = [];
+  const host = {
+    reads,
+    core: { invoke: async (cmd) => (cmd === 'get_launch_file' ? launch : null) },
+    fs: {
+      readDir: async (dir) => {
+        const listing = folders[dir];
+        if (!listing || listing instanceof Error) throw listing || new Error('no such folder');
+        return listing;
+      },
+      readFile: async (file, range) => {
+        reads.push([file, range ? { ...range } : null]);
+        const all = bytes[file];
+        if (!all) throw new Error('unreadable');
+        return new Uint8Array(range ? all.subarray(range.offset, range.offset + range.length) : all);
+      },
+    },
+  };
+  if (dialog) host.dialog = { open: dialog };
+  return host;
+}
+
+function openPage(host) {
+  const page = createPage(PAGE_ORDER, { document: documentFromHtml(MARKUP) }, host ? { __HOST__: host } : {});
+  const el = (id) => page.fakes.document.getElementById(id);
+  return { ...page, el };
+}
+
+/** Runs a promise of the page to its end, moving the fake clock while it waits. */
+async function settle(page, promise) {
+  let done = false;
+  let failure = null;
+  promise.then(() => { done = true; }, (err) => { done = true; failure = err; });
+  for (let spins = 0; !done; spins += 1) {
+    if (spins > 100000) throw new Error('the page promise never settled');
+    await new Promise((resolve) => setImmediate(resolve));
+    if (!done) page.fakes.clock.advance(20);
+  }
+  if (failure) throw failure;
+}
+
+const listed = (name, extra = {}) => ({ name, isDirectory: false, isFile: true, size: 1000, mtime: 1700000000000, ...extra });
+const numbered = (n, ext = 'jpg') => Array.from({ length: n }, (_, i) => listed(`a${String(i + 1).padStart(3, '0')}.${ext}`));
+
+/** Records the read order, every first show and every merge of a staged load. */
+function spyOnStagedLoad(page) {
+  page.run(`globalThis.spy = { reads: [], shows: [], merges: [] };
+    readListedFile = ((read) => (dir, f) => { spy.reads.push(f.name); return read(dir, f); })(readListedFile);
+    loadEntries = ((load) => (entries, label, announced) => {
+      spy.shows.push(entries.length); load(entries, label, announced); })(loadEntries);
+    mergeLoadedEntries = ((merge) => (entries, label) => {
+      spy.merges.push({ files: entries.length, total: totalPhotosCount(), active: byteLoad.active });
+      merge(entries, label); })(mergeLoadedEntries);`);
+  return () => plain(page.context.spy);
+}
+
+const readNumbers = (names) => names.map((n) => Number(/a(\d+)/.exec(n)[1]));
+
+test('joinPath and splitPath on Windows and POSIX paths', () => {
+  const { get } = openPage();
+  const joinPath = get('joinPath');
+  const splitPath = get('splitPath');
+  const joins = [
+    ['C:\\Photos', 'a.jpg', 'C:\\Photos\\a.jpg'],
+    ['C:\\Photos\\', 'a.jpg', 'C:\\Photos\\a.jpg'],
+    ['/home/u/', 'a.jpg', '/home/u/a.jpg'],
+    ['/home/u', 'a.jpg', '/home/u/a.jpg'],
+    ['/', 'a.jpg', '/a.jpg'],
+    ['C:\\', 'a.jpg', 'C:\\a.jpg'],
+    ['', 'a.jpg', 'a.jpg'],
+  ];
+  for (const [dir, name, joined] of joins) assert.equal(joinPath(dir, name), joined, `${dir} + ${name}`);
+  const splits = [
+    ['/a.jpg', '/', 'a.jpg'],
+    ['a.jpg', '', 'a.jpg'],
+    ['/home/u/a.jpg', '/home/u', 'a.jpg'],
+    ['C:\\Photos\\a.jpg', 'C:\\Photos', 'a.jpg'],
+    ['C:\\Photos/mixed\\a.jpg', 'C:\\Photos/mixed', 'a.jpg'],
+    // a drive root keeps its separator, so joining it again names the root
+    ['C:\\a.jpg', 'C:\\', 'a.jpg'],
+    ['\\a.jpg', '\\', 'a.jpg'],
+    ['/home/u/', '/home/u', ''],
+    ['', '', ''],
+  ];
+  for (const [p, dir, name] of splits) assert.deepEqual(plain(splitPath(p)), { dir, name }, p);
+  assert.equal(joinPath(splitPath('C:\\a.jpg').dir, 'b.jpg'), 'C:\\b.jpg');
+});
+
+test('relFromFile drops the chosen folder and joins the rest with "\\"', () => {
+  const relFromFile = openPage().get('relFromFile');
+  assert.equal(relFromFile({ name: 'IMG_1.JPG', webkitRelativePath: 'Trip/day1/IMG_1.JPG' }), 'day1\\IMG_1.JPG');
+  assert.equal(relFromFile({ name: 'IMG_1.JPG', webkitRelativePath: 'Trip/IMG_1.JPG' }), 'IMG_1.JPG');
+  assert.equal(relFromFile({ name: 'IMG_1.JPG', webkitRelativePath: '' }), 'IMG_1.JPG');
+  assert.equal(relFromFile({ name: 'IMG_1.JPG' }), 'IMG_1.JPG');
+});
+
+test('a load carries marks over by name, leaves the favourites view and announces the count', () => {
+  const page = openPage();
+  page.run(`pickedNames.set('b', true); favPreloadNames.set('c', true); delCandNames.set('a', true);
+    picked.set('old', true); viewMode = 'fav'; placeFilter = 0; groupFilter = 1;`);
+  const before = page.get('scanToken');
+  page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg', 'c.cr3', 'c.jpg', 'notes.txt'].map((name) => ({ file: { name, size: 5 } })))}, 'Trip')`);
+  assert.deepEqual(plain([...page.get('picked').keys()]), ['b', 'c']);
+  assert.deepEqual(plain([...page.get('delCand').keys()]), ['a']);
+  assert.deepEqual([page.get('viewMode'), page.get('placeFilter'), page.get('groupFilter')], ['all', null, null]);
+  assert.equal(page.el('btnViewAll').classList.contains('active'), true);
+  assert.equal(page.get('scanToken'), before + 1);
+  assert.deepEqual(plain(page.get('scanProgress')), { done: 0, total: 3, active: true });
+  assert.equal(page.get('sourceLabel'), 'Trip（3枚）');
+  assert.equal(page.el('toast').textContent, '3枚を読み込みました（RAWペアはJPG表示に集約）');
+  assert.equal(page.el('folderName').textContent, 'Trip（3枚）', 'named before a photo is on show');
+  page.run('updateTopName()');
+  assert.equal(page.el('folderName').textContent, 'a.jpg', 'then the current photo');
+  assert.equal(page.el('folderName').getAttribute('data-no-i18n'), '');
+  assert.equal(page.el('topChips').innerHTML, '<span class="tchip">JPGのみ</span>');
+  assert.match(page.fakes.localStorage.getItem('kv_oplog_v1'), /フォルダ／写真を開いた：3枚/);
+
+  const nine = Array.from({ length: 9 }, (_, i) => ({ file: { name: `p${i}.jpg`, size: 1 } }));
+  page.run(`loadEntries(${JSON.stringify(nine)}, '')`);
+  assert.equal(page.el('toast').textContent, '9枚を開きました（最初の数枚から使えます。残りは裏で読み込みます）');
+  assert.equal(page.get('sourceLabel'), '');
+});
+
+test('a source without photos shows the empty state and hides everything of the previous one', () => {
+  const page = openPage();
+  page.run(`loadEntries([{ file: { name: 'a.jpg', size: 1 } }], 'Old'); document.body.classList.add('has-files');
+    for (const id of ['stage', 'underbar', 'hSplit', 'filmstrip']) $(id).hidden = false;`);
+  const before = page.get('scanToken');
+  page.run(`loadEntries([{ file: { name: 'notes.txt', size: 1 } }], 'Empty')`);
+  assert.equal(page.el('toast').textContent, 'JPG／RAWの写真が見つかりませんでした');
+  assert.equal(page.el('toast').className, 'toast show err');
+  assert.equal(page.fakes.document.body.classList.contains('has-files'), false);
+  for (const id of ['stage', 'underbar', 'hSplit', 'filmstrip']) assert.equal(page.el(id).hidden, true, id);
+  assert.equal(page.get('viewList').length, 0);
+  assert.equal(page.el('counter').innerHTML, '<b>–</b>/ – 枚');
+  assert.equal(page.el('folderName').textContent, 'Empty（0枚）');
+  assert.equal(page.el('topChips').hidden, true);
+  assert.equal(page.get('scanToken'), before + 1, 'an empty load still ends an older scan');
+});
+
+test('the folder input takes only the files directly in the chosen folder', async () => {
+  const page = openPage();
+  const input = page.el('fileInput');
+  input.files = [
+    { name: 'IMG_1.JPG', size: 1, webkitRelativePath: 'Trip/IMG_1.JPG' },
+    { name: 'IMG_1.CR3', size: 1, webkitRelativePath: 'Trip/IMG_1.CR3' },
+    { name: 'IMG_1.JPG', size: 1, webkitRelativePath: 'Trip/セレクト/IMG_1.JPG' },
+    { name: 'IMG_2.JPG', size: 1, webkitRelativePath: 'Trip/day2/IMG_2.JPG' },
+  ];
+  input.value = 'C:\\fakepath\\IMG_1.JPG';
+  page.run('wireSources()');
+  const before = page.get('desktopLoadToken');
+  await settle(page, Promise.resolve(input.listeners.change[0]({ target: input })));
+  assert.equal(input.value, '', 'choosing the same folder again is seen again');
+  const items = page.get('items');
+  assert.deepEqual(plain(items.map((it) => [it.key, it.jpgRel, it.raws.length])), [['img_1', 'IMG_1.JPG', 1]]);
+  assert.equal(page.get('sourceLabel'), 'Trip（1枚）');
+  assert.equal(page.get('desktopLoadToken'), before + 1, 'any opening ends a staged load');
+});
+
+test('a host-backed file reads its bytes only when asked, by range for a slice', async () => {
+  const bytes = Buffer.from('0123456789');
+  const host = fakeHost({ bytes: { '/p/a.jpg': bytes } });
+  const page = openPage(host);
+  const f = page.run("new HostFile('/p/a.jpg', 'a.jpg', 10, 1700000000000)");
+  assert.deepEqual([f.name, f.size, f.lastModified, f.type], ['a.jpg', 10, 1700000000000, 'image/jpeg']);
+  assert.equal(host.reads.length, 0, 'making the file reads nothing');
+  const text = async (blob) => Buffer.from(await blob.arrayBuffer()).toString();
+  const cases = [
+    // slice arguments, text, host range
+    [[2, 6], '2345', { offset: 2, length: 4 }],
+    [[-3], '789', { offset: 7, length: 3 }],
+    [[8, 100], '89', { offset: 8, length: 2 }],
+    [[6, 2], '', null],
+  ];
+  for (const [args, expected, range] of cases) {
+    host.reads.length = 0;
+    assert.equal(await text(f.slice(...args)), expected, args.join(','));
+    assert.deepEqual(host.reads, range ? [['/p/a.jpg', range]] : [], `range of ${args.join(',')}`);
+  }
+  host.reads.length = 0;
+  assert.equal(await text(f.slice(1, 9).slice(2, 4)), '34', 'a slice of a slice');
+  assert.deepEqual(host.reads, [['/p/a.jpg', { offset: 3, length: 2 }]]);
+  host.reads.length = 0;
+  assert.equal(await text(f), '0123456789');
+  assert.deepEqual(host.reads, [['/p/a.jpg', null]], 'unsliced: the whole file at once');
+  assert.equal(page.run("new HostFile('/p/a.cr3', 'a.cr3', 1, 0).type"), '');
+});
+
+test('the metadata reader reads a camera JPEG through a host-backed file by its head only', async () => {
+  const file = path.join(FIXTURES, 'camera-jpeg', 'Nikon_D90.jpg');
+  const bytes = fs.readFileSync(file);
+  const host = fakeHost({ bytes: { '/p/Nikon_D90.jpg': bytes } });
+  const page = openPage(host);
+  const hostFile = page.run(`new HostFile('/p/Nikon_D90.jpg', 'Nikon_D90.jpg', ${bytes.length}, 0)`);
+  const result = await page.get('parseExif')(hostFile);
+  assert.match(String(result.make), /NIKON/);
+  assert.ok(host.reads.length >= 1);
+  for (const [, range] of host.reads) assert.ok(range && range.length < bytes.length, 'never the whole file');
+});
+
+test('staged load from the middle: outward order, first show after 9 files, one final merge, rescan', async () => {
+  const host = fakeHost({ folders: { '/photos/trip': [...numbered(25), { name: 'sub', isDirectory: true, isFile: false }] } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  const before = page.get('scanToken');
+  await settle(page, page.run("desktopLoadFolder('/photos/trip', 'a013.jpg')"));
+  const seen = spy();
+  assert.deepEqual(readNumbers(seen.reads).slice(0, 7), [13, 14, 12, 15, 11, 16, 10]);
+  assert.equal(seen.reads.length, 25);
+  assert.deepEqual(seen.shows, [9]);
+  assert.deepEqual(seen.merges, [{ files: 25, total: 25, active: true }]);
+  assert.equal(page.get('scanToken'), before + 2, 'the first show and the rescan each start a scan');
+  assert.equal(page.get('current')().key, 'a013', 'the display starts at the start photo');
+  assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
+  assert.equal(page.get('rootPath'), '/photos/trip');
+  assert.equal(page.get('sourceLabel'), 'trip（25枚）');
+});
+
+test('staged load of 100 files merges at 40 and 80 and after the last, at the folder total', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(100) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  page.run("sortDir = 'desc'");
+  await settle(page, page.run("desktopLoadFolder('/p')"));
+  const seen = spy();
+  assert.deepEqual(readNumbers(seen.reads), Array.from({ length: 100 }, (_, i) => i + 1), 'from the first name on');
+  assert.deepEqual(seen.shows, [9]);
+  assert.deepEqual(seen.merges.map((m) => [m.files, m.total]), [[40, 100], [80, 100], [100, 100]]);
+  assert.equal(page.el('toast').textContent, '100枚を開きました（最初の数枚から使えます。残りは裏で読み込みます）');
+  const keys = page.get('items').map((it) => it.key);
+  assert.deepEqual([keys[0], keys[99]], ['a100', 'a001'], 'a descending sort stays descending');
+  assert.equal(page.get('current')().key, 'a009', 'the first show put the head of the sorted list on show; merges keep it');
+});
+
+test('staged load started at the last name reads backwards', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(12) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  await settle(page, page.run("desktopLoadFolder('/p', 'a012.jpg')"));
+  assert.deepEqual(readNumbers(spy().reads), [12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1]);
+  assert.equal(page.get('current')().key, 'a012');
+});
+
+test('a small folder shows with its last file; the final merge adds nothing; the rescan still runs', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(5) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  const before = page.get('scanToken');
+  await settle(page, page.run("desktopLoadFolder('/p')"));
+  assert.deepEqual(spy().shows, [5]);
+  assert.equal(page.get('items').length, 5);
+  assert.equal(page.get('scanToken'), before + 2);
+  assert.equal(page.el('toast').textContent, '5枚を読み込みました（RAWペアはJPG表示に集約）');
+});
+
+test('a RAW read after its JPEG was shown joins the same record; names differing in case count once', async () => {
+  const files = [...numbered(8), listed('q.jpg'), listed('Q.CR3', { mtime: 5 })];
+  const host = fakeHost({ folders: { '/p': files } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  page.run(`loadEntries = ((load) => (entries, label, announced) => {
+    load(entries, label, announced); globalThis.shownQ = itemByKey('q'); globalThis.totalAtShow = totalPhotosCount(); })(loadEntries);`);
+  await settle(page, page.run("desktopLoadFolder('/p')"));
+  assert.equal(page.context.totalAtShow, 9, 'the total is fixed from the names');
+  const q = page.run("itemByKey('q')");
+  assert.equal(q, page.context.shownQ, 'the shown record is kept');
+  assert.equal(page.get('compOf')(q), 'jpgraw');
+  assert.deepEqual(plain(q.raws.map((r) => [r.name, r.path, r.file.lastModified])), [['Q.CR3', '/p/Q.CR3', 5]]);
+  assert.equal(spy().merges.length, 1);
+});
+
+test('a start name that is not found exactly starts reading at the first name', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(25) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  await settle(page, page.run("desktopLoadFolder('/p', 'A005.JPG')"));
+  assert.deepEqual(readNumbers(spy().reads).slice(0, 3), [1, 2, 3]);
+  assert.equal(page.get('current')().key, 'a005', 'shown among the first photos: the display starts there');
+});
+
+test('photos new at a merge take their marks from the ledgers; the current photo stays', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(100) } });
+  const page = openPage(host);
+  page.run("pickedNames.set('a090', true); delCandNames.set('a095', true); favPreloadNames.set('a099', true)");
+  await settle(page, page.run("desktopLoadFolder('/p', 'a050.jpg')"));
+  assert.deepEqual(plain([...page.get('picked').keys()]), ['a090', 'a099']);
+  assert.deepEqual(plain([...page.get('delCand').keys()]), ['a095']);
+  assert.equal(page.get('current')().key, 'a050');
+});
+
+test('a superseded staged load changes nothing once its token is stale', async () => {
+  const host = fakeHost({ folders: { '/old': numbered(100), '/new': numbered(3, 'cr3') } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  // The old load waits in its first pause after the merge at 40 files.
+  const old = page.run("desktopLoadFolder('/old')");
+  for (let i = 0; i < 20 && spy().merges.length === 0; i += 1) await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(spy().merges.map((m) => m.files), [40]);
+  await settle(page, page.run("desktopLoadFolder('/new')"));
+  await settle(page, old);
+  const seen = spy();
+  assert.deepEqual(seen.merges.map((m) => m.files), [40, 3], 'only the new load merges');
+  assert.deepEqual(plain(page.get('items').map((it) => it.key)), ['a001', 'a002', 'a003']);
+  assert.equal(page.get('compOf')(page.get('items')[0]), 'raw');
+  assert.equal(page.get('rootPath'), '/new');
+  assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
+});
+
+test('a drop during a staged load stops it: only the dropped files are shown', async () => {
+  const host = fakeHost({ folders: { '/old': numbered(100) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  const old = page.run("desktopLoadFolder('/old')");
+  for (let i = 0; i < 20 && spy().merges.length === 0; i += 1) await new Promise((resolve) => setImmediate(resolve));
+  await settle(page, page.run("openGivenFiles([{ name: 'x.jpg', size: 1 }], 'ドロップしたファイル')"));
+  await settle(page, old);
+  assert.deepEqual(spy().merges.map((m) => m.files), [40]);
+  assert.deepEqual(plain(page.get('items').map((it) => it.key)), ['x']);
+  assert.deepEqual([page.get('rootPath'), page.get('sourceLabel')], [null, 'ドロップしたファイル（1枚）']);
+});
+
+test('a folder that cannot be listed keeps the previous photos and says so', async () => {
+  const host = fakeHost({ folders: { '/ok': numbered(3), '/bad': new Error('denied') } });
+  const page = openPage(host);
+  await settle(page, page.run("desktopLoadFolder('/ok')"));
+  await settle(page, page.run("desktopLoadFolder('/bad')"));
+  assert.equal(page.get('items').length, 3);
+  assert.equal(page.el('toast').textContent, 'フォルダを開けませんでした');
+  assert.equal(page.el('toast').className, 'toast show err');
+  assert.match(page.fakes.localStorage.getItem('kv_oplog_v1'), /フォルダを開けなかった/);
+});
+
+test('a folder holding only sub-folders and other files opens in the empty state', async () => {
+  const host = fakeHost({ folders: { '/p': [listed('notes.txt'), { name: 'x.jpg', isDirectory: true, isFile: false }] } });
+  const page = openPage(host);
+  await settle(page, page.run("desktopLoadFolder('/p')"));
+  assert.equal(page.el('toast').textContent, 'JPG／RAWの写真が見つかりませんでした');
+  assert.equal(page.get('sourceLabel'), 'p（0枚）');
+});
+
+test('listed files without a size are skipped; the total falls back at the end', async () => {
+  const files = numbered(6).map((f, i) => (i < 3 ? { ...f, size: undefined } : f));
+  const host = fakeHost({ folders: { '/p': files } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  await settle(page, page.run("desktopLoadFolder('/p')"));
+  assert.deepEqual(spy().shows, [3], 'fewer files than the first chunk: shown after the last');
+  assert.deepEqual(spy().merges, []);
+  assert.equal(page.el('counter').innerHTML, '<b>1</b>/ 3 枚');
+  assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
+});
+
+test('the desktop folder picker opens the chosen path; cancel is silent; a failure says so', async () => {
+  const cases = [
+    // dialog answer, items loaded, toast
+    [async () => ['/p', '/q'], 4, '4枚を読み込みました（RAWペアはJPG表示に集約）'],
+    [async () => '/p', 4, '4枚を読み込みました（RAWペアはJPG表示に集約）'],
+    [async () => null, 0, ''],
+    [async () => { throw new Error('no portal'); }, 0, 'フォルダを開けませんでした'],
+    [undefined, 0, 'フォルダを開けませんでした'],
+  ];
+  for (const [dialog, count, message] of cases) {
+    const asked = [];
+    const open = dialog && ((options) => { asked.push(options); return dialog(); });
+    const page = openPage(fakeHost({ folders: { '/p': numbered(4) }, dialog: open }));
+    await settle(page, page.run('openViaDirectoryPicker()'));
+    await settle(page, Promise.resolve());
+    assert.equal(page.get('items').length, count, String(dialog));
+    assert.equal(page.el('toast').textContent, message, String(dialog));
+    if (dialog) assert.deepEqual(plain(asked), [{ directory: true, multiple: false, title: '写真フォルダを選択' }]);
+  }
+});
+
+test('the launch photo opens its folder at that photo', async () => {
+  const host = fakeHost({ folders: { 'C:\\Shots': numbered(30) }, launch: 'C:\\Shots\\a020.jpg' });
+  const page = openPage(host);
+  await settle(page, page.run('openLaunchFolder()'));
+  for (let i = 0; i < 50; i += 1) {
+    await new Promise((resolve) => setImmediate(resolve));
+    page.fakes.clock.advance(20);
+  }
+  assert.equal(page.get('rootPath'), 'C:\\Shots');
+  assert.equal(page.get('current')().key, 'a020');
+  assert.equal(page.get('current')().jpgPath, 'C:\\Shots\\a020.jpg');
+  assert.equal(page.get('items').length, 30);
+});
+
+test('the host bridge takes each member from the host, null where it has none', () => {
+  const host = { core: { invoke: async () => 1 }, fs: {}, window: {}, process: {} };
+  const page = openPage(host);
+  const T = page.get('T');
+  assert.equal(page.get('desktopMode'), true);
+  assert.equal(typeof T.invoke, 'function');
+  assert.deepEqual([T.fs, T.win, T.proc].map((m) => m !== null), [true, true, true]);
+  assert.deepEqual([T.opener, T.shell, T.dialog, T.updater, T.app], [null, null, null, null, null]);
+  const browser = openPage();
+  assert.deepEqual([browser.get('desktopMode'), browser.get('T')], [false, null]);
+});
