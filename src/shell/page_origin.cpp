@@ -4,14 +4,8 @@
 
 namespace kivrana {
 
-namespace {
-
-GUri* parse(const char* uri) { return uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr; }
-
-}  // namespace
-
 std::string origin_of(const char* uri) {
-  GUri* parsed = parse(uri);
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
   if (!parsed) return "";
   std::string origin;
   if (const char* host = g_uri_get_host(parsed); host && *host) {
@@ -20,14 +14,6 @@ std::string origin_of(const char* uri) {
   }
   g_uri_unref(parsed);
   return origin;
-}
-
-std::string scheme_of(const char* uri) {
-  GUri* parsed = parse(uri);
-  if (!parsed) return "";
-  std::string scheme = g_uri_get_scheme(parsed);  // GUri lower-cases the scheme
-  g_uri_unref(parsed);
-  return scheme;
 }
 
 }  // namespace kivrana
