@@ -37,6 +37,10 @@ test('opens the window "main" as Kivrana at 1360 x 900, no smaller than 900 x 60
     const built = fs.readFileSync(BROWSER_BUILD, 'utf8');
     const served = await app.execute('return document.documentElement.outerHTML.length > 0 && document.title');
     assert.equal(served, /<title>(.*?)<\/title>/s.exec(built)[1]);
+
+    const shot = await app.screenshot();
+    assert.equal(shot.subarray(1, 4).toString(), 'PNG');
+    assert.deepEqual([shot.readUInt32BE(16), shot.readUInt32BE(20)], [1360, 900], 'the page fills the window');
   }));
 
 test('a photo argument opens the window frameless, even one that looks like an option', TIMEOUT, () =>
