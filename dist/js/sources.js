@@ -378,7 +378,7 @@ async function fileBlob(file) {
 
 // ---- Desktop staged folder load ----------------------------------------------------------
 
-const FIRST_CHUNK_MAX = 9; // files read before the first photos are shown
+const FIRST_CHUNK_FILES = 9; // files read before the first photos are shown, fewer in a smaller folder
 const MERGE_EVERY = 40; // files between merges after the first show
 
 /** Positions start, start+1, start-1, start+2, start-2, ... within 0 .. n-1. */
@@ -442,7 +442,7 @@ async function desktopLoadFolder(dir, startName) {
 
     byteLoad = { active: true, done: 0, total: folderTotal };
     updateLoadIndicator();
-    const firstChunk = Math.min(FIRST_CHUNK_MAX, files.length);
+    const FIRST_CHUNK = Math.min(FIRST_CHUNK_FILES, files.length);
     const startAt = startName ? Math.max(0, files.findIndex((f) => f.name === startName)) : 0;
     const entries = [];
     const loadedKeys = new Set();
@@ -469,7 +469,7 @@ async function desktopLoadFolder(dir, startName) {
         byteLoad.done = loadedKeys.size;
       }
       if (!shown) {
-        if (entries.length >= firstChunk) showFirst();
+        if (entries.length >= FIRST_CHUNK) showFirst();
       } else if (entries.length % MERGE_EVERY === 0) {
         mergeLoadedEntries(entries.slice(), label);
         updateLoadIndicator();
