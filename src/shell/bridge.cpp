@@ -3,7 +3,7 @@
 namespace kivrana {
 
 void Bridge::dispatch(const HostRequest& request, Responder respond) const {
-  const Caller& caller = request.caller;
+  const CallerIdentity& caller = request.caller;
   if (caller.window_label != "main" || caller.origin != own_origin_) {
     respond(HostReply::error(403, request.command + " is not allowed from this page"));
     return;

@@ -4,20 +4,15 @@
 #include <memory>
 #include <string>
 
-namespace kivrana {
+#include "core/permission_check.hpp"
 
-// Who makes a call: the label of the window whose web view sent it and the
-// origin ("scheme://host[:port]") of the page loaded in that web view.
-struct Caller {
-  std::string window_label;
-  std::string origin;
-};
+namespace kivrana {
 
 struct HostRequest {
   std::string command;       // "get_launch_file", or "<service>.<operation>"
   std::string content_type;  // of the body: application/json or application/octet-stream
   std::string body;
-  Caller caller;
+  CallerIdentity caller;  // what the permission check goes by
 };
 
 struct HostReply {

@@ -37,7 +37,7 @@ void finish(WebKitURISchemeRequest* request, const HostReply& reply, const std::
   g_bytes_unref(bytes);
 }
 
-Caller caller_of(const Application& app, WebKitURISchemeRequest* request) {
+CallerIdentity caller_of(const Application& app, WebKitURISchemeRequest* request) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   return {app.label_of(view), view ? origin_of(webkit_web_view_get_uri(view)) : ""};
 }
