@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "config/permission_set.hpp"
+
 namespace kivrana {
 
 namespace {
@@ -82,6 +84,7 @@ Result<AppContext> build_application_context(AssetTable assets) {
       .updater = {.feeds = {"https://" KIVRANA_UPDATE_HOST "/kivrana/latest.json"},
                   .public_key = KIVRANA_UPDATE_PUBKEY},
       .assets = std::move(assets),
+      .permissions = build_permission_set(),
   };
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/asset_table.hpp"
+#include "core/permission_check.hpp"
 #include "core/result.hpp"
 
 namespace kivrana {
@@ -64,11 +65,13 @@ struct AppContext {
   SecuritySettings security;
   UpdaterSettings updater;
   AssetTable assets;
+  PermissionSet permissions;  // over the host services, for the page of the window "main"
 
   const WindowDefinition* window(std::string_view label) const;
 };
 
-// Builds the whole configuration; the asset table becomes its asset provider.
+// Builds the whole configuration with the permission set; the asset table
+// becomes its asset provider.
 Result<AppContext> build_application_context(AssetTable assets);
 
 // Body of the context-creation thread: builds the context into the slot.

@@ -30,7 +30,7 @@ Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, Appli
   // GTK never sees the command line: it is the program's own.
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   set_default_window_icon();
-  Bridge bridge(std::move(router_), std::move(services_), std::string(PAGE_ORIGIN));
+  Bridge bridge(std::move(router_), std::move(services_), std::string(PAGE_ORIGIN), context.permissions);
   return std::unique_ptr<Application>(
       new Application(std::move(context), std::move(state_), std::move(setup_), std::move(bridge), options));
 }

@@ -20,11 +20,15 @@ void Bridge::dispatch(const HostRequest& request, Responder respond) const {
   }
 
   const std::string_view service_name = std::string_view(request.command).substr(0, dot);
+  const std::string_view operation = std::string_view(request.command).substr(dot + 1);
   for (const auto& service : services_) {
-    if (service.name == service_name) {
-      service.handle(std::string_view(request.command).substr(dot + 1), request, std::move(respond));
+    if (service.name != service_name) continue;
+    if (const Status allowed = check_permission(permissions_, caller, service_name, operation); !allowed) {
+      respond(HostReply::error(403, allowed.error()));
       return;
     }
+    service.handle(operation, request, std::move(respond));
+    return;
   }
   respond(HostReply::error(404, "unknown command: " + request.command));
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The one dispatch point of every page call: the application's own commands
-// go to the command router, "<service>.<operation>" calls to that service.
+// go to the command router, "<service>.<operation>" calls to that service once
+// the permission set grants them to the caller.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/permission_check.hpp"
 #include "shell/host_call.hpp"
 
 namespace kivrana {
@@ -23,8 +25,11 @@ struct HostService {
 
 class Bridge {
  public:
-  Bridge(CommandRouter router, std::vector<HostService> services, std::string own_origin)
-      : router_(std::move(router)), services_(std::move(services)), own_origin_(std::move(own_origin)) {}
+  Bridge(CommandRouter router, std::vector<HostService> services, std::string own_origin, PermissionSet permissions)
+      : router_(std::move(router)),
+        services_(std::move(services)),
+        own_origin_(std::move(own_origin)),
+        permissions_(std::move(permissions)) {}
 
   // Every request gets exactly one answer through the responder.
   void dispatch(const HostRequest& request, Responder respond) const;
@@ -35,6 +40,7 @@ class Bridge {
   CommandRouter router_;
   std::vector<HostService> services_;
   std::string own_origin_;
+  PermissionSet permissions_;
 };
 
 }  // namespace kivrana

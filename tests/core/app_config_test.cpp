@@ -1,5 +1,7 @@
 #include "config/app_config.hpp"
 
+#include "config/permission_set.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kivrana {
@@ -43,6 +45,14 @@ TEST(AppConfig, OneFramelessMainWindow) {
 TEST(AppConfig, PageIsServedFromTheAssetTable) {
   const AppContext context = built();
   EXPECT_NE(context.assets.find("/" + context.windows[0].page), nullptr);
+}
+
+TEST(AppConfig, CarriesThePermissionSetForTheOriginThePageIsServedFrom) {
+  const AppContext context = built();
+  EXPECT_EQ(APP_PAGE_ORIGIN, PAGE_ORIGIN);
+  const CallerIdentity main_page{"main", std::string(PAGE_ORIGIN)};
+  EXPECT_TRUE(check_permission(context.permissions, main_page, "fs", "readDir").ok());
+  EXPECT_FALSE(check_permission(context.permissions, main_page, "dialog", "save").ok());
 }
 
 TEST(AppConfig, OneHttpsFeedOnTheUpdateServer) {
