@@ -68,8 +68,9 @@ test('invoke reaches the host and every unknown command is rejected by name', TI
         .then((value) => ({ name, resolved: value }), (error) => ({ name, rejected: error.message }))));`);
     for (const outcome of outcomes) assert.deepEqual(outcome, { name: outcome.name, rejected: `unknown command: ${outcome.name}` });
     const bytes = await app.execute(`
-      return __HOST__.core.invoke('nope', new Uint8Array([0, 255, 1])).then(() => 'resolved', (e) => e.message);`);
-    assert.equal(bytes, 'unknown command: nope');
+      const call = (body) => __HOST__.core.invoke('nope', body).then(() => 'resolved', (e) => e.message);
+      return Promise.all([call(new Uint8Array([0, 255, 1])), call(new Uint8Array(8 * 1024 * 1024))]);`);
+    assert.deepEqual(bytes, ['unknown command: nope', 'unknown command: nope'], 'binary bodies, small and large');
   }));
 
 test('a host call made outside __HOST__ is answered the same way, and a GET is refused', TIMEOUT, () =>
