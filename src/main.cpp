@@ -5,19 +5,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/app_config.hpp"
 #include "core/instance_registry.hpp"
 #include "core/launch_argument.hpp"
+#include "core/file_scope.hpp"
 #include "core/process_table.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/app_service.hpp"
 #include "shell/application.hpp"
 #include "shell/command_router.hpp"
+#include "shell/dialog_service.hpp"
+#include "shell/fs_service.hpp"
 #include "shell/launch_file.hpp"
+#include "shell/opener_service.hpp"
+#include "shell/process_service.hpp"
 #include "shell/setup_hook.hpp"
+#include "shell/updater_service.hpp"
+#include "shell/window_service.hpp"
 
 namespace {
 
@@ -70,6 +81,16 @@ bool register_instance(uint32_t pid, const ProcessTable& table) {
   return false;
 }
 
+// The launch photo's folder is the first folder the file service may touch;
+// a relative path is taken from the working folder.
+void allow_launch_folder(const LaunchFile& launch, FileScope& scope) {
+  const auto path = launch.get();
+  if (!path) return;
+  std::error_code error;
+  const std::filesystem::path photo = std::filesystem::absolute(*path, error);
+  if (!error) (void)scope.allow_root(photo.parent_path());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,11 +103,23 @@ int main(int argc, char** argv) {
   const bool too_many = register_instance(pid, table);
   auto launch_path = find_launch_file(args);
 
+  auto launch = std::make_shared<LaunchFile>(std::move(launch_path));
+  auto scope = std::make_shared<FileScope>();
+  allow_launch_folder(*launch, *scope);
+  auto handle = std::make_shared<AppHandle>();
+
   AppBuilder builder;
-  builder.manage(std::make_shared<LaunchFile>(std::move(launch_path)));
+  builder.manage(launch);
+  builder.manage(handle);
   builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
-  // The host services (file system, dialog, updater, process, opener) register here, in that order.
-  builder.commands(command_router);
+  builder.service(fs_service(scope));
+  builder.service(dialog_service(handle, scope));
+  builder.service(updater_service());
+  builder.service(process_service(handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())));
+  builder.service(opener_service(handle));
+  builder.service(app_service(handle));
+  builder.service(window_service(handle));
+  builder.commands([launch](const HostRequest& request) { return command_router(*launch, request); });
 
   auto context = build_context_on_thread(AssetTable({embedded_page()}));
   if (!context) return kStartupFailure;

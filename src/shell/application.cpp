@@ -1,5 +1,6 @@
 #include "shell/application.hpp"
 
+#include "shell/app_handle.hpp"
 #include "shell/automation.hpp"
 #include "shell/host_script.hpp"
 #include "shell/navigation_policy.hpp"
@@ -9,6 +10,13 @@
 #include "shell/window_icon.hpp"
 
 namespace kivrana {
+
+namespace {
+
+// The services' member scripts follow the core script in this order.
+constexpr std::string_view kServiceScriptOrder[] = {"dialog", "fs", "opener", "process", "updater"};
+
+}  // namespace
 
 AppBuilder& AppBuilder::setup(SetupHook hook) {
   setup_ = std::move(hook);
@@ -53,9 +61,13 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
   register_page_scheme(web_context_, *this);
   if (options_.automation) allow_automation(web_context_, *this);
 
+  if (const auto handle = state_.get<AppHandle>()) handle->bind(this);
+
   content_ = webkit_user_content_manager_new();
   std::vector<std::string> scripts = {core_host_script()};
-  for (const auto& service : bridge_.services()) scripts.push_back(service.script);
+  for (const std::string_view name : kServiceScriptOrder)
+    for (const auto& service : bridge_.services())
+      if (service.name == name && !service.script.empty()) scripts.push_back(service.script);
   const std::string own_pages = std::string(PAGE_ORIGIN) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   for (const auto& source : scripts) {
@@ -68,6 +80,7 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
 }
 
 Application::~Application() {
+  if (const auto handle = state_.get<AppHandle>()) handle->bind(nullptr);
   for (auto& w : windows_)
     if (w.window) gtk_widget_destroy(GTK_WIDGET(w.window));
   g_object_unref(content_);
@@ -104,7 +117,7 @@ void Application::create_windows() {
 
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                           content_, "is-controlled-by-automation", options_.automation, nullptr));
-    lock_navigation(w.view);
+    lock_navigation(w.view, &context_.permissions.opener_urls);
     // The page (or the driver) asks to close: the window goes, and with the last one the loop.
     g_signal_connect_swapped(w.view, "close", G_CALLBACK(gtk_widget_destroy), w.window);
     g_signal_connect(w.window, "destroy", G_CALLBACK(on_window_destroyed), this);

@@ -37,8 +37,68 @@ std::string core_host_script() {
     }
   }
 
+  const app = Object.freeze({
+    getName: () => invoke('app.getName'),
+    getVersion: () => invoke('app.getVersion'),
+  });
+
+  class LogicalPosition {
+    constructor(x, y) { this.type = 'Logical'; this.x = x; this.y = y; }
+  }
+  class PhysicalPosition {
+    constructor(x, y) { this.type = 'Physical'; this.x = x; this.y = y; }
+    toLogical(scale) { return new LogicalPosition(this.x / scale, this.y / scale); }
+  }
+  const dpi = Object.freeze({ LogicalPosition, PhysicalPosition });
+
+  // The close request: the host holds a close while the page listens; the
+  // handlers run, and unless one calls preventDefault the window goes.
+  const closeHandlers = new Set();
+  listen('close-requested', async () => {
+    let prevented = false;
+    const event = {
+      event: 'close-requested',
+      payload: null,
+      preventDefault() { prevented = true; },
+      isPreventDefault() { return prevented; },
+    };
+    await Promise.allSettled([...closeHandlers].map(async (handler) => handler(event)));
+    if (!prevented) await invoke('window.destroy').catch(() => {});
+  });
+  const call = (op, args) => invoke('window.' + op, args).then(() => undefined);
+  const current = Object.freeze({
+    label: 'main',
+    setDecorations: (decorations) => call('setDecorations', { decorations: Boolean(decorations) }),
+    outerPosition: () => invoke('window.outerPosition').then((p) => new PhysicalPosition(p.x, p.y)),
+    scaleFactor: () => invoke('window.scaleFactor'),
+    setPosition: (position) => call('setPosition', {
+      x: Number(position && position.x), y: Number(position && position.y),
+      physical: Boolean(position && position.type === 'Physical'),
+    }),
+    minimize: () => call('minimize'),
+    toggleMaximize: () => call('toggleMaximize'),
+    close: () => call('close'),
+    destroy: () => call('destroy'),
+    // Resolves to the function that removes the handler again.
+    async onCloseRequested(handler) {
+      closeHandlers.add(handler);
+      try {
+        await call('onCloseRequested', { listening: true });
+      } catch (error) {
+        closeHandlers.delete(handler);
+        throw error;
+      }
+      return () => {
+        if (closeHandlers.delete(handler) && closeHandlers.size === 0) {
+          call('onCloseRequested', { listening: false }).catch(() => {});
+        }
+      };
+    },
+  });
+  const windowModule = Object.freeze({ getCurrentWindow: () => current });
+
   Object.defineProperty(window, '__HOST__', {
-    value: { core: { invoke }, event: { listen }, __emit: emit },
+    value: { core: { invoke }, event: { listen }, app, dpi, window: windowModule, __emit: emit },
     enumerable: false, configurable: false, writable: false,
   });
 })();

@@ -5,7 +5,8 @@
 namespace kivrana {
 
 // Defines __HOST__ with core.invoke (a promise over a POST to the host's
-// endpoint), event.listen, and __emit for events sent by the host.
+// endpoint), event.listen, __emit for events sent by the host, and the
+// framework's own members: app, dpi and window.
 std::string core_host_script();
 
 }  // namespace kivrana

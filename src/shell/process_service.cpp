@@ -1,0 +1,63 @@
+#include "shell/process_service.hpp"
+
+#include <unistd.h>
+
+#include "core/instance_registry.hpp"
+#include "shell/application.hpp"
+#include "shell/call_args.hpp"
+
+namespace kivrana {
+
+namespace {
+
+constexpr const char* kScript = R"JS((() => {
+  'use strict';
+  const host = window.__HOST__;
+  if (!host || host.process) return;
+  const process = Object.freeze({
+    relaunch: () => host.core.invoke('process.relaunch').then(() => undefined),
+  });
+  Object.defineProperty(host, 'process', { value: process, enumerable: true });
+})();
+)JS";
+
+// This instance leaves the registry first, so a full registry never refuses
+// its successor; the same executable then starts with the same arguments,
+// without a shell, and this one ends.
+Status relaunch(Application& app, const std::vector<std::string>& arguments) {
+  char* exe = g_file_read_link("/proc/self/exe", nullptr);
+  if (!exe) return Error{"relaunch: the program's own file is unknown"};
+  std::vector<char*> argv = {exe};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  remove_instance(static_cast<uint32_t>(getpid()));
+  GError* error = nullptr;
+  const bool started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+  g_free(exe);
+  if (!started) {
+    std::string message = std::string("relaunch: ") + error->message;
+    g_error_free(error);
+    return Error{std::move(message)};
+  }
+  app.quit();
+  return ok_status();
+}
+
+}  // namespace
+
+HostService process_service(std::shared_ptr<const AppHandle> app, std::vector<std::string> arguments) {
+  return {"process", kScript,
+          [app, arguments = std::move(arguments)](std::string_view operation, const HostRequest&, Responder respond) {
+            if (operation != "relaunch") {
+              respond(HostReply::error(501, "process." + std::string(operation) + " is not available"));
+            } else if (!app->get()) {
+              respond(HostReply::error(503, "relaunch: the application is not running"));
+            } else {
+              const Status done = relaunch(*app->get(), arguments);
+              respond(done ? HostReply::json(std::string(JSON_NULL)) : HostReply::error(500, done.error()));
+            }
+          }};
+}
+
+}  // namespace kivrana

@@ -1,0 +1,15 @@
+#pragma once
+// The process service: restarts the program.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_handle.hpp"
+#include "shell/bridge.hpp"
+
+namespace kivrana {
+
+// `arguments` is the original command line after the program path.
+HostService process_service(std::shared_ptr<const AppHandle> app, std::vector<std::string> arguments);
+
+}  // namespace kivrana

@@ -1,0 +1,13 @@
+#pragma once
+// The window service: frame, position, scale, minimise and maximise, close
+// and destroy of the caller's own window, and its close request.
+#include <memory>
+
+#include "shell/app_handle.hpp"
+#include "shell/bridge.hpp"
+
+namespace kivrana {
+
+HostService window_service(std::shared_ptr<const AppHandle> app);
+
+}  // namespace kivrana

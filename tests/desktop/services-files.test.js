@@ -1,0 +1,165 @@
+'use strict';
+// The page's own commands and the file service, through the real host: the
+// launch photo's folder is the one folder the file service may touch.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { test } = require('node:test');
+
+const { startApp } = require('./webdriver');
+
+const TIMEOUT = { timeout: 90000 };
+
+async function withApp(options, body) {
+  const app = await startApp(options);
+  try {
+    await body(app);
+  } finally {
+    await app.quit();
+  }
+}
+
+// Runs a host call in the page (H is __HOST__): {value} when it resolves
+// (bytes as a plain array), {error} with the message when it rejects.
+const hostCall = (app, code) => app.execute(`
+  const H = __HOST__;
+  return (async () => (${code}))().then(
+    (value) => ({ value: value instanceof Uint8Array ? { bytes: Array.from(value) } : value === undefined ? null : value }),
+    (error) => ({ error: String(error && error.message) }));`);
+
+function photoFolder() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-services-'));
+  const dir = path.join(root, 'Shoot');
+  fs.mkdirSync(dir);
+  return { root, dir };
+}
+
+test('own commands: no launch photo gives null, memory is a positive whole number, other names are refused', TIMEOUT, () =>
+  withApp({}, async (app) => {
+    assert.deepEqual(await hostCall(app, "H.core.invoke('get_launch_file')"), { value: null });
+    const memory = await hostCall(app, "H.core.invoke('total_memory_mb')");
+    assert.ok(Number.isInteger(memory.value) && memory.value > 0, JSON.stringify(memory));
+    assert.equal(memory.value, Math.floor(os.totalmem() / 1048576));
+    for (const name of ['Get_launch_file', 'get_launch_files']) {
+      assert.deepEqual(await hostCall(app, `H.core.invoke('${name}')`), { error: `unknown command: ${name}` });
+    }
+  }));
+
+test('a launch photo\'s path comes back exactly as given, on every call', TIMEOUT, () => {
+  const { root, dir } = photoFolder();
+  const photo = path.join(dir, 'IMG_0001.JPG');
+  fs.writeFileSync(photo, 'not really a photo');
+  return withApp({ args: [photo] }, async (app) => {
+    for (let i = 0; i < 2; i += 1)
+      assert.deepEqual(await hostCall(app, "H.core.invoke('get_launch_file')"), { value: photo });
+  }).finally(() => fs.rmSync(root, { recursive: true, force: true }));
+});
+
+test('the service members sit on __HOST__ in their order, after the framework\'s own', TIMEOUT, () =>
+  withApp({}, async (app) => {
+    const keys = await app.execute('return Object.keys(__HOST__)');
+    assert.deepEqual(keys, ['core', 'event', 'app', 'dpi', 'window', '__emit', 'dialog', 'fs', 'opener', 'process', 'updater']);
+    assert.deepEqual(await hostCall(app, 'H.app.getVersion()'), { value: '1.19.0' });
+    assert.deepEqual(await hostCall(app, 'H.app.getName()'), { value: 'Kivrana' });
+    assert.deepEqual(await hostCall(app, "H.core.invoke('app.getVersion')"), { value: '1.19.0' });
+    assert.match((await hostCall(app, 'H.updater.check()')).error, /not available/);
+  }));
+
+test('files round trip in the launch photo\'s folder: listing, bytes whole and in ranges, text, folders, copies, removal', TIMEOUT, () => {
+  const { root, dir } = photoFolder();
+  const bytes = Buffer.from(Array.from({ length: 70000 }, (_, i) => (i * 7 + (i >> 8)) & 0xff));
+  fs.writeFileSync(path.join(dir, 'A.JPG'), bytes);
+  fs.writeFileSync(path.join(dir, 'empty.raw'), '');
+  fs.mkdirSync(path.join(dir, 'sub'));
+  const when = new Date('2024-05-06T07:08:09.250Z');
+  fs.utimesSync(path.join(dir, 'A.JPG'), when, when);
+  const q = (p) => JSON.stringify(p);
+  const at = (name) => q(path.join(dir, name));
+  return withApp({ args: [path.join(dir, 'A.JPG')] }, async (app) => {
+    const listing = (await hostCall(app, `H.fs.readDir(${q(dir)})`)).value;
+    listing.sort((a, b) => a.name.localeCompare(b.name));
+    assert.deepEqual(listing, [
+      { name: 'A.JPG', isDirectory: false, isFile: true, size: bytes.length, mtime: when.getTime() },
+      { name: 'empty.raw', isDirectory: false, isFile: true, size: 0, mtime: listing[1].mtime },
+      { name: 'sub', isDirectory: true, isFile: false, mtime: listing[2].mtime },
+    ]);
+
+    // Bytes arrive as a Uint8Array, exact, whole and in ranges (short at the end).
+    const kind = await app.execute(`return __HOST__.fs.readFile(${at('A.JPG')}).then((b) => b.constructor.name + ':' + b.length)`);
+    assert.equal(kind, `Uint8Array:${bytes.length}`);
+    assert.deepEqual((await hostCall(app, `H.fs.readFile(${at('A.JPG')})`)).value.bytes, Array.from(bytes));
+    for (const [offset, length, expected] of [
+      [0, 16, bytes.subarray(0, 16)],
+      [65530, 100, bytes.subarray(65530, 65630)],
+      [bytes.length - 40, 100, bytes.subarray(bytes.length - 40)],
+      [bytes.length + 5, 10, Buffer.alloc(0)],
+    ]) {
+      const got = await hostCall(app, `H.fs.readFile(${at('A.JPG')}, { offset: ${offset}, length: ${length} })`);
+      assert.deepEqual(got.value.bytes, Array.from(expected), `offset ${offset}`);
+    }
+    assert.deepEqual(await hostCall(app, `H.fs.readFile(${at('empty.raw')})`), { value: { bytes: [] } });
+
+    // Text files: UTF-8 both ways, replaced whole; exists; folders with parents.
+    const text = 'お気に入り\nIMG_0001\n"quoted" \\ tab\t';
+    assert.deepEqual(await hostCall(app, `H.fs.writeTextFile(${at('list.txt')}, ${q(text)})`), { value: null });
+    assert.equal(fs.readFileSync(path.join(dir, 'list.txt'), 'utf8'), text);
+    assert.deepEqual(await hostCall(app, `H.fs.readTextFile(${at('list.txt')})`), { value: text });
+    assert.deepEqual(await hostCall(app, `H.fs.writeTextFile(${at('list.txt')}, 'short')`), { value: null });
+    assert.equal(fs.readFileSync(path.join(dir, 'list.txt'), 'utf8'), 'short');
+    assert.deepEqual(await hostCall(app, `H.fs.exists(${at('list.txt')})`), { value: true });
+    assert.deepEqual(await hostCall(app, `H.fs.exists(${at('gone.txt')})`), { value: false });
+    assert.deepEqual(await hostCall(app, `H.fs.mkdir(${at('セレクト/deep')}, { recursive: true })`), { value: null });
+    assert.ok(fs.statSync(path.join(dir, 'セレクト', 'deep')).isDirectory());
+
+    // Copies replace a file of the same name, never a file onto itself.
+    fs.writeFileSync(path.join(dir, 'セレクト', 'A.JPG'), 'old');
+    assert.deepEqual(await hostCall(app, `H.fs.copyFile(${at('A.JPG')}, ${at('セレクト/A.JPG')})`), { value: null });
+    assert.deepEqual(fs.readFileSync(path.join(dir, 'セレクト', 'A.JPG')), bytes);
+    assert.ok((await hostCall(app, `H.fs.copyFile(${at('A.JPG')}, ${at('sub/../A.JPG')})`)).error);
+    assert.deepEqual(fs.readFileSync(path.join(dir, 'A.JPG')), bytes);
+
+    assert.deepEqual(await hostCall(app, `H.fs.remove(${at('セレクト/A.JPG')})`), { value: null });
+    assert.equal(fs.existsSync(path.join(dir, 'セレクト', 'A.JPG')), false);
+    assert.match((await hostCall(app, `H.fs.remove(${at('セレクト/A.JPG')})`)).error, /no such file/);
+    assert.match((await hostCall(app, `H.fs.readTextFile(${at('gone.txt')})`)).error, /no such file/);
+  }).finally(() => fs.rmSync(root, { recursive: true, force: true }));
+});
+
+test('refused calls reject with a message naming what was refused', TIMEOUT, () => {
+  const { root, dir } = photoFolder();
+  fs.writeFileSync(path.join(dir, 'A.JPG'), 'x');
+  fs.writeFileSync(path.join(root, 'outside.txt'), 'secret');
+  fs.symlinkSync(path.join(root, 'outside.txt'), path.join(dir, 'link.txt'));
+  const q = (p) => JSON.stringify(p);
+  return withApp({ args: [path.join(dir, 'A.JPG')] }, async (app) => {
+    const refusals = [
+      // operations outside the permission set, or of no service at all
+      ["H.core.invoke('fs.rename', { path: '/tmp/a' })", /not allowed: fs\.rename/],
+      ["H.core.invoke('dialog.save', {})", /not allowed: dialog\.save/],
+      ["H.core.invoke('process.exit', {})", /not allowed: process\.exit/],
+      ["H.core.invoke('shell.open', {})", /unknown command: shell\.open/],
+      // paths outside the opened folder
+      [`H.fs.readTextFile(${q(path.join(root, 'outside.txt'))})`, /outside the opened folders/],
+      [`H.fs.readTextFile(${q(path.join(dir, '..', 'outside.txt'))})`, /outside the opened folders/],
+      [`H.fs.readTextFile(${q(path.join(dir, 'link.txt'))})`, /outside the opened folders/],
+      ["H.fs.readDir('Shoot')", /not an absolute path/],
+      ["H.fs.readDir('/')", /outside the opened folders/],
+      [`H.fs.writeTextFile(${q(path.join(root, 'new.txt'))}, 'x')`, /outside the opened folders/],
+      [`H.fs.copyFile(${q(path.join(dir, 'A.JPG'))}, ${q(path.join(root, 'A.JPG'))})`, /outside the opened folders/],
+      [`H.fs.readFile(${q(path.join(dir, 'A.JPG'))}, { offset: -1, length: 2 })`, /offset/],
+      ["H.core.invoke('fs.readDir', { path: 7 })", /path is missing/],
+      // addresses the opener may not open
+      ["H.opener.openUrl('file:///etc/passwd')", /not allowed/],
+      ["H.opener.openUrl('mailto:someone@example.com')", /not allowed/],
+      ["H.opener.openUrl('javascript:alert(1)')", /not allowed/],
+      ["H.opener.openUrl('https://example.com/a b')", /not allowed/],
+    ];
+    for (const [code, message] of refusals) {
+      const got = await hostCall(app, code);
+      assert.match(String(got.error), message, code);
+    }
+    assert.equal(fs.existsSync(path.join(root, 'new.txt')), false);
+    assert.equal(fs.existsSync(path.join(root, 'A.JPG')), false);
+  }).finally(() => fs.rmSync(root, { recursive: true, force: true }));
+});
