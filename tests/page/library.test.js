@@ -116,7 +116,7 @@ test('itemTs falls back from the capture time to the JPEG, then the first RAW fi
 test('composition filter lists each kind and its counts add up', () => {
   const page = openPage();
   const sel = page.el('filterSel');
-  sel.options = ['all', 'jpg', 'jpgraw', 'raw'].map((value) => ({ value, textContent: '' }));
+  Object.defineProperty(sel, 'options', { value: ['all', 'jpg', 'jpgraw', 'raw'].map((value) => ({ value, textContent: '' })) });
   page.run('syncFilterCounts()');
   assert.deepEqual(sel.options.map((o) => o.textContent), ['すべて', 'JPGのみ', 'JPG+RAW', 'RAWのみ'], 'no counts while nothing is loaded');
   withItems(page, ['a.jpg', 'b.jpg', 'b.nef', 'c.cr3', 'd.jpg', 'e.dng', 'e.cr2']);
