@@ -416,3 +416,34 @@ test('the host bridge takes each member from the host, null where it has none', 
   const browser = openPage();
   assert.deepEqual([browser.get('desktopMode'), browser.get('T')], [false, null]);
 });
+
+test('a merge puts back the zoom and pan that the redraw of the list reset', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(50) } });
+  const page = openPage(host);
+  page.run(`globalThis.zooms = [];
+    applyFilter = ((apply) => (key) => { apply(key); zoomS = 1; panX = 0; panY = 0; })(applyFilter);
+    applyZoom = () => { zooms.push([zoomS, panX, panY]); };
+    loadEntries = ((load) => (...args) => { load(...args); zoomS = 2; panX = 30; panY = -4; })(loadEntries);`);
+  await settle(page, page.run("desktopLoadFolder('/p')"));
+  assert.deepEqual(plain(page.context.zooms), [[2, 30, -4], [2, 30, -4]], 'after the merge at 40 and the final one');
+  assert.deepEqual([page.get('zoomS'), page.get('panX'), page.get('panY')], [2, 30, -4]);
+});
+
+test('a load keeps the composition filter: only the new source\'s photos of that kind are listed', () => {
+  const page = openPage();
+  page.el('filterSel').value = 'jpg';
+  page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg', 'b.cr3', 'c.nef'].map((name) => ({ file: { name, size: 1 } })))}, 'x')`);
+  assert.deepEqual(plain(page.get('viewList').map((it) => it.key)), ['a']);
+  assert.equal(page.el('filterSel').value, 'jpg');
+});
+
+test('fileBlob reads a host-backed file whole into a Blob once and passes other files through', async () => {
+  const host = fakeHost({ bytes: { '/p/a.jpg': Buffer.from('jpegbytes') } });
+  const page = createPage(PAGE_ORDER, { document: documentFromHtml(MARKUP) }, { __HOST__: host, Blob });
+  const blob = await page.run("fileBlob(new HostFile('/p/a.jpg', 'a.jpg', 9, 0))");
+  assert.equal(blob.type, 'image/jpeg');
+  assert.equal(Buffer.from(await blob.arrayBuffer()).toString(), 'jpegbytes');
+  assert.deepEqual(host.reads, [['/p/a.jpg', null]]);
+  const other = new Blob(['x']);
+  assert.equal(await page.get('fileBlob')(other), other);
+});
