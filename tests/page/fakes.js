@@ -36,6 +36,8 @@ class FakeElement {
     this.attributes = {};
     this.markupWrites = [];
     this.listeners = {};
+    this.children = [];
+    this.parent = null;
   }
   get innerHTML() { return this.markupWrites.length ? this.markupWrites[this.markupWrites.length - 1] : ''; }
   set innerHTML(html) { this.markupWrites.push(String(html)); }
@@ -43,6 +45,15 @@ class FakeElement {
   getAttribute(name) { return name in this.attributes ? this.attributes[name] : null; }
   removeAttribute(name) { delete this.attributes[name]; }
   addEventListener(type, fn) { (this.listeners[type] ||= []).push(fn); }
+  get options() { return this.children.filter((c) => c.tagName === 'OPTION'); }
+  append(...nodes) { for (const n of nodes) { n.parent = this; this.children.push(n); } }
+  replaceChildren(...nodes) { this.children = []; this.append(...nodes); }
+  after(...nodes) {
+    if (!this.parent) return;
+    const siblings = this.parent.children;
+    siblings.splice(siblings.indexOf(this) + 1, 0, ...nodes);
+    for (const n of nodes) n.parent = this.parent;
+  }
   removeEventListener(type, fn) {
     this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn);
   }
@@ -60,6 +71,7 @@ function makeDocument() {
       return el;
     },
     getElementById(id) { return byId.get(String(id)) || null; },
+    createElement(tag) { return new FakeElement('', { tagName: String(tag).toUpperCase() }); },
     addEventListener() {},
   };
 }
