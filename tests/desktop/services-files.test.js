@@ -132,7 +132,13 @@ test('refused calls reject with a message naming what was refused', TIMEOUT, () 
   fs.writeFileSync(path.join(root, 'outside.txt'), 'secret');
   fs.symlinkSync(path.join(root, 'outside.txt'), path.join(dir, 'link.txt'));
   const q = (p) => JSON.stringify(p);
-  return withApp({ args: [path.join(dir, 'A.JPG')] }, async (app) => {
+  // No application handles any address here, so an allowed one fails only at the system's launcher.
+  const noHandlers = path.join(root, 'no-handlers');
+  fs.mkdirSync(noHandlers);
+  fs.symlinkSync('/usr/share/glib-2.0', path.join(noHandlers, 'glib-2.0'));  // the settings schemas GTK needs
+  const env = { XDG_DATA_DIRS: noHandlers, XDG_CONFIG_DIRS: noHandlers, XDG_CONFIG_HOME: noHandlers };
+  return withApp({ args: [path.join(dir, 'A.JPG')], env }, async (app) => {
+    assert.match((await hostCall(app, "H.opener.openUrl('https://example.com/kivrana')")).error, /^cannot open the address/);
     const refusals = [
       // operations outside the permission set, or of no service at all
       ["H.core.invoke('fs.rename', { path: '/tmp/a' })", /not allowed: fs\.rename/],
