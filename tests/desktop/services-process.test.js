@@ -1,0 +1,63 @@
+'use strict';
+// The process service's restart through the real host: the same program
+// starts again with the same arguments, even with the instance limit reached.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+
+const { startApp, makeDataDir, removeDir, waitUntil, alive, descendantsOf, BINARY } = require('./webdriver');
+
+const TIMEOUT = { timeout: 90000 };
+
+// A process's start time in whole seconds since the epoch, from procfs.
+function startTime(pid) {
+  const btime = Number(/^btime (\d+)$/m.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  return btime + Math.floor(ticks / 100);
+}
+
+// Running processes of this program whose arguments are exactly these.
+function instancesWith(args) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`) !== fs.realpathSync(BINARY)) continue;
+      const argv = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').slice(1, -1);
+      if (JSON.stringify(argv) === JSON.stringify(args)) found.push(Number(entry));
+    } catch { /* gone meanwhile, or not ours to read */ }
+  }
+  return found;
+}
+
+test('relaunch starts the same program with the same arguments while two other instances run', TIMEOUT, async () => {
+  const home = makeDataDir();
+  const registry = path.join(home, 'run', 'kivrana-instances.txt');
+  const other = `${process.pid}:${startTime(process.pid)}`;  // stands for two other running instances
+  fs.writeFileSync(registry, [other, other].join('\n'));
+  const photo = path.join(home, 'Relaunch Test', 'IMG_0007.JPG');
+  const args = ['--automation', photo, '--later'];
+  const app = await startApp({ args: args.slice(1), dataDir: home });
+  let successor = null;
+  try {
+    assert.deepEqual(instancesWith(args), [app.pid]);
+    await app.execute('setTimeout(() => __HOST__.process.relaunch(), 0);');
+    await waitUntil(() => !alive(app.pid), 10000, 'the first instance to end');
+    successor = await waitUntil(() => instancesWith(args)[0], 10000, 'the new instance');
+    // Registered in its own right: the first one left before it started.
+    await waitUntil(() => fs.readFileSync(registry, 'utf8').includes(`${successor}:`), 10000, 'the new registry entry');
+    assert.deepEqual(fs.readFileSync(registry, 'utf8').split('\n'), [other, other, `${successor}:${startTime(successor)}`]);
+  } finally {
+    if (successor) {
+      const pids = [successor, ...descendantsOf(successor)];
+      process.kill(successor, 'SIGTERM');
+      await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
+        for (const pid of pids.filter(alive)) process.kill(pid, 'SIGKILL');
+      });
+    }
+    await app.quit();
+    removeDir(home);
+  }
+});
