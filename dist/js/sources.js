@@ -234,6 +234,7 @@ async function openViaDirectoryPicker() {
 async function openPickedFolder() {
   const writable = fsWriteSupported();
   const handle = await window.showDirectoryPicker({ mode: writable ? 'readwrite' : 'read' });
+  flushFavListSave();
   endStagedLoad();
   const token = desktopLoadToken;
   rootHandle = handle;
@@ -254,6 +255,7 @@ async function openPickedFolder() {
 
 /** The inputs and a drop: the list file first, then the photos. */
 async function openGivenFiles(files, label) {
+  flushFavListSave();
   endStagedLoad();
   rootHandle = null;
   rootWritable = false;
@@ -420,6 +422,7 @@ function readListedFile(dir, listed) {
  */
 async function desktopLoadFolder(dir, startName) {
   if (!hostFs('readDir')) return;
+  flushFavListSave();
   endStagedLoad();
   const token = desktopLoadToken;
   const stale = () => token !== desktopLoadToken;
