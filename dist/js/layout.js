@@ -2,3 +2,5 @@
 
 // Shows the view-mode chrome for the current photo and marks.
 function syncViewChrome() {}
+// Whether the filmstrip is switched on for the present mode.
+function filmVisible() { return true; }

@@ -569,8 +569,13 @@ function startPage() {
   wireSources();
   wireCompositionFilter();
   wireDropTarget();
+  wireViewer();
   restoreSortSettings(loadKV());
   initSortFilterUI();
+  applyCacheProfile();
   updateStats();
-  if (desktopMode) openLaunchFolder();
+  if (desktopMode) {
+    askHostMemory();
+    openLaunchFolder();
+  }
 }
