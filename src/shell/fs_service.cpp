@@ -28,7 +28,10 @@ constexpr const char* kScript = R"JS((() => {
         .then((bytes) => (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes))),
     exists: (path) => call('exists', { path }),
     readTextFile: (path) => call('readTextFile', { path }),
-    writeTextFile: (path, text) => call('writeTextFile', { path, text: String(text) }),
+    // The host reads texts as C strings: a NUL character would cut the file short.
+    writeTextFile: (path, text) => (String(text).includes('\0')
+      ? Promise.reject(new Error('writeTextFile: the text holds a NUL character'))
+      : call('writeTextFile', { path, text: String(text) })),
     mkdir: (path, options = {}) => call('mkdir', { path, recursive: Boolean(options.recursive) }),
     copyFile: (from, to) => call('copyFile', { from, to }),
     remove: (path) => call('remove', { path }),

@@ -107,6 +107,10 @@ test('files round trip in the launch photo\'s folder: listing, bytes whole and i
     assert.deepEqual(await hostCall(app, `H.fs.readTextFile(${at('list.txt')})`), { value: text });
     assert.deepEqual(await hostCall(app, `H.fs.writeTextFile(${at('list.txt')}, 'short')`), { value: null });
     assert.equal(fs.readFileSync(path.join(dir, 'list.txt'), 'utf8'), 'short');
+    assert.match((await hostCall(app, `H.fs.writeTextFile(${at('list.txt')}, 'a\\0b')`)).error, /NUL/);
+    assert.equal(fs.readFileSync(path.join(dir, 'list.txt'), 'utf8'), 'short');
+    fs.writeFileSync(path.join(dir, 'nul.txt'), 'a\0b');
+    assert.deepEqual(await hostCall(app, `H.fs.readTextFile(${at('nul.txt')})`), { value: 'a\0b' });
     assert.deepEqual(await hostCall(app, `H.fs.exists(${at('list.txt')})`), { value: true });
     assert.deepEqual(await hostCall(app, `H.fs.exists(${at('gone.txt')})`), { value: false });
     assert.deepEqual(await hostCall(app, `H.fs.mkdir(${at('セレクト/deep')}, { recursive: true })`), { value: null });

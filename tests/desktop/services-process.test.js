@@ -43,7 +43,7 @@ test('relaunch starts the same program with the same arguments while two other i
   let successor = null;
   try {
     assert.deepEqual(instancesWith(args), [app.pid]);
-    await app.execute('setTimeout(() => __HOST__.process.relaunch(), 0);');
+    await app.execute('setTimeout(() => __HOST__.process.relaunch(), 300);');
     await waitUntil(() => !alive(app.pid), 10000, 'the first instance to end');
     successor = await waitUntil(() => instancesWith(args)[0], 10000, 'the new instance');
     // Registered in its own right: the first one left before it started.

@@ -25,7 +25,7 @@ const inPage = (app, code) => app.execute(`const W = __HOST__.window.getCurrentW
 // fails when the window goes), and waits for the app and its web processes.
 async function endsApp(app, code, ms, webMs = 10000) {
   const pids = [app.pid, ...descendantsOf(app.pid)];
-  await inPage(app, `setTimeout(async () => { ${code} }, 0);`);
+  await inPage(app, `setTimeout(async () => { ${code} }, 300);`);
   const asked = Date.now();
   await waitUntil(() => !alive(app.pid), ms, 'the app to end');
   const took = Date.now() - asked;
