@@ -99,7 +99,7 @@ function setViewMode(mode) {
     applyFilter(keepKey);
     renderBursts();
   }
-  if (typeof updateLoupe === 'function') updateLoupe();
+  updateLoupe();
 }
 
 /** "（JPG+RAW）", "（JPG）" or "（RAWのみ）". */
