@@ -1,0 +1,330 @@
+'use strict';
+// Image pipeline: memory tiers, fit widths, fit-size decoding, resolution
+// steps, trimming, preloading and object-URL lifetimes, over a fake decoder
+// whose bitmaps arrive when a test lets them.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { openViewerPage, photoFiles, drain } = require('./viewer-page');
+
+// ---- Memory tiers ----------------------------------------------------------------------
+
+test('automatic tier from the browser hint and from the host memory', () => {
+  const { get } = openViewerPage();
+  const browserTier = get('browserTier');
+  const hostTier = get('hostTier');
+  // browser hint in GB: never max
+  for (const [gb, tier] of [[null, 'low'], [0.5, 'low'], [1.99, 'low'], [2, 'mid'], [4, 'std'], [8, 'high'], [32, 'high']]) {
+    assert.equal(browserTier(gb), tier, `hint ${gb}`);
+  }
+  // host answer in MiB
+  for (const [mb, tier] of [[1000, 'low'], [2048, 'mid'], [4095, 'mid'], [4096, 'std'], [8192, 'high'], [16235, 'high'], [16384, 'max']]) {
+    assert.equal(hostTier(mb), tier, `${mb} MiB`);
+  }
+});
+
+test('the host answer sets the tier, the memory text and the caps; 0 or a failed call keeps the browser tier', async () => {
+  const page = openViewerPage({ navigator: { deviceMemory: 8, hardwareConcurrency: 8 } });
+  const info = page.el('cacheInfo');
+  page.run('applyCacheProfile()');
+  assert.equal(page.get('autoTier'), 'high');
+  assert.equal(info.textContent,
+    '先読みキャッシュ：表示用 最大100枚保持 ・ 先読み 前10枚／後3枚 ・ 元解像度は最大3枚まで（おまかせ（端末メモリ 約8GB → 多め相当））。');
+
+  for (const answer of [0, -5, '16384', null]) page.run(`onHostMemory(${JSON.stringify(answer)})`);
+  assert.equal(page.get('autoTier'), 'high');
+  assert.equal(page.get('totalMemoryMB'), null);
+
+  page.run('onHostMemory(16235)');
+  assert.deepEqual([page.get('autoTier'), page.get('realMemGB'), page.get('sizedCap'), page.get('fullCap')], ['high', 15.9, 100, 3]);
+  assert.match(info.textContent, /（おまかせ（実メモリ 約15.9GB → 多め相当））。$/);
+  page.run('onHostMemory(16384)');
+  assert.deepEqual([page.get('autoTier'), page.get('sizedCap'), page.get('fullCap')], ['max', 128, 4]);
+
+  // a fixed mode wins over the automatic tier and shows its own name
+  page.run("cacheMode = 'low'; applyCacheProfile()");
+  assert.equal(info.textContent,
+    '先読みキャッシュ：表示用 最大12枚保持 ・ 先読み 前3枚／後2枚 ・ 元解像度は最大1枚まで（少なめ）。');
+  page.run("cacheMode = 'auto'; realMemGB = null; devMem = null; autoTier = 'low'");
+  assert.equal(page.run('cacheModeText()'), 'おまかせ（端末メモリ 不明 → 少なめ相当）');
+
+  // the desktop build asks the host; a rejected call changes nothing
+  const host = { core: { invoke: async (cmd) => { if (cmd === 'total_memory_mb') throw new Error('no'); return null; } } };
+  const desktop = openViewerPage({ navigator: { deviceMemory: 4 } }, { __HOST__: host });
+  desktop.run('askHostMemory()');
+  await drain(desktop);
+  assert.equal(desktop.get('autoTier'), 'std');
+});
+
+test('idle full-resolution decoding needs 4 GB, 4 processors and no data saving', () => {
+  const cases = [
+    [{ deviceMemory: 8, hardwareConcurrency: 8 }, true],
+    [{}, true], // nothing reported: 4 GB and 4 processors are assumed
+    [{ deviceMemory: 2, hardwareConcurrency: 8 }, false],
+    [{ deviceMemory: 8, hardwareConcurrency: 2 }, false],
+    [{ deviceMemory: 8, hardwareConcurrency: 8, connection: { saveData: true } }, false],
+  ];
+  for (const [navigator, expected] of cases) {
+    assert.equal(openViewerPage({ navigator }).get('headroom'), expected, JSON.stringify(navigator));
+  }
+  const page = openViewerPage({ navigator: { deviceMemory: 2 } });
+  page.run('onHostMemory(8192)');
+  assert.equal(page.get('headroom'), true, 'the host memory replaces the hint');
+});
+
+// ---- Fit width ---------------------------------------------------------------------------
+
+test('fit width: stage width times pixel ratio, larger side when turned, capped by the full width, at least 320', () => {
+  const cases = [
+    // [stage w, stage h, dpr, rotation, fullW, expected]
+    [0, 0, 1, 0, undefined, 1280], // hidden stage
+    [0, 0, 2, 0, undefined, 2560],
+    [0, 0, 1, 0, 300, 320], // a small photo still decodes at 320
+    [1000, 800, 2, 0, 6000, 2000],
+    [1000, 800, 2, 90, 6000, 2000], // turned: the larger side
+    [800, 1000, 2, 270, 6000, 2000],
+    [800, 1000, 2, 180, 6000, 1600],
+    [1000, 800, 1.5, 0, 1200, 1200],
+    [999, 800, 1.25, 0, undefined, 1249], // rounded up
+  ];
+  for (const [w, h, dpr, rot, fullW, expected] of cases) {
+    const page = openViewerPage({ stage: { w, h }, devicePixelRatio: dpr });
+    page.run(`rotMap.set('p', ${rot})`);
+    assert.equal(page.run(`fitTargetW({ key: 'p', fullW: ${fullW} })`), expected, JSON.stringify({ w, h, dpr, rot, fullW }));
+  }
+});
+
+// ---- Fit-size decoding ------------------------------------------------------------------
+
+test('decodeSized reuses a copy of 98 % and a wide enough decode in flight', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  page.run(`globalThis.item = { key: 'a', jpg: new File([new Uint8Array(10)], 'a.jpg'), raws: [] }`);
+  page.run("sizedCache.set('a', { url: 'blob:c', w: 1960, h: 1300, t: 0 })");
+  assert.equal(await page.run('decodeSized(item, 2000)'), 'blob:c');
+  assert.ok(page.get('sizedCache').get('a').t > 0, 'the reused copy is stamped');
+  page.run("sizedCache.get('a').w = 1950");
+  const first = page.run('decodeSized(item, 2000)');
+  assert.notEqual(page.get('sizedPending').get('a'), undefined, '1,950 px does not serve 2,000 px');
+  page.run("sizedCache.delete('a')");
+  assert.equal(page.run('decodeSized(item, 1900)'), first, 'a 2,000 px decode in flight serves 1,900 px');
+  page.run('decodeSized(item, 2100)');
+  await drain(page);
+  assert.deepEqual(page.decoder.pending().map((d) => d.opts.resizeWidth), [2000, 2100]);
+  assert.equal(page.decoder.pending()[0].opts.resizeQuality, 'high');
+  assert.equal(page.decoder.pending()[0].opts.imageOrientation, 'from-image');
+});
+
+test('a decode result replaces a narrower copy, whose URL is revoked 1.5 s later; a narrower result is revoked at once', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  page.run(`globalThis.item = { key: 'a', jpg: new File([new Uint8Array(10)], 'a.jpg'), raws: [] }`);
+  const narrow = page.run('decodeSized(item, 1000)');
+  await drain(page);
+  page.decoder.finish(0);
+  const narrowUrl = await narrow;
+  page.run(`decodedCache.set('a', {})`);
+  const wide = page.run('decodeSized(item, 2000)');
+  await drain(page);
+  page.decoder.finish(0);
+  const wideUrl = await wide;
+  assert.notEqual(wideUrl, narrowUrl);
+  assert.equal(page.get('sizedCache').get('a').url, wideUrl);
+  assert.equal(page.get('decodedCache').has('a'), false, 'the warmed image of the old URL is dropped');
+  assert.ok(page.urls.live.has(narrowUrl), 'the replaced copy may still be on screen');
+  await drain(page, 1500);
+  assert.equal(page.urls.live.has(narrowUrl), false);
+
+  // a result no wider than what the cache got meanwhile
+  const late = page.run('decodeSized(item, 2100)');
+  await drain(page);
+  page.run("sizedCache.get('a').w = 3000");
+  page.decoder.finish(0);
+  assert.equal(await late, wideUrl);
+  assert.deepEqual([...page.urls.live], [wideUrl]);
+});
+
+test('without a decoder, without a source or on a failed decode the result is null', async () => {
+  const none = openViewerPage({ decoder: false });
+  assert.equal(await none.run(`decodeSized({ key: 'a', jpg: new File([], 'a.jpg'), raws: [] }, 800)`), null);
+  const page = openViewerPage({ autoDecode: false });
+  assert.equal(await page.run(`decodeSized({ key: 'r', jpg: null, raws: [{}] }, 800)`), null);
+  const failing = page.run(`decodeSized({ key: 'a', jpg: new File([], 'a.jpg'), raws: [] }, 800)`);
+  await drain(page);
+  page.decoder.fail(0);
+  assert.equal(await failing, null);
+  assert.equal(page.get('sizedPending').size, 0);
+});
+
+// ---- Resolution steps ----------------------------------------------------------------------
+
+test('resolution steps while zoomed', async () => {
+  const cases = [
+    // [natural width, need, fullW, expected: null = nothing, 'full', or a decode width]
+    [2000, 2060, 6000, null],
+    [2000, 2100, 6000, 2835],
+    [2000, 2100, 2500, 2500], // capped at the full width
+    [2000, 2813, 2900, 'full'],
+    [2000, 2812, 2900, 2900],
+    [2000, 3000, undefined, 'full'], // own width unknown: never a decode beyond it
+  ];
+  for (const [natural, need, fullW, expected] of cases) {
+    const page = openViewerPage({ autoDecode: false });
+    await page.openPhotos(photoFiles(['a.jpg']));
+    page.decoder.finishAll();
+    await drain(page);
+    const before = page.decoder.calls.length;
+    page.run(`current().fullW = ${fullW}; mainImg.naturalWidth = ${natural}; mainImg.offsetWidth = ${need}; zoomS = 1`);
+    page.run('ensureResolution()');
+    await drain(page);
+    const asked = page.decoder.calls.slice(before).map((d) => d.opts.resizeWidth);
+    const full = page.get('urlCache').get('a');
+    const label = JSON.stringify({ natural, need, fullW });
+    if (expected === null) {
+      assert.deepEqual(asked, [], label);
+      assert.equal(full, undefined, label);
+    } else if (expected === 'full') {
+      assert.deepEqual(asked, [], label);
+      assert.equal(page.el('mainImg').src, full, label);
+    } else {
+      assert.deepEqual(asked, [expected], label);
+      page.decoder.finishAll();
+      await drain(page);
+      assert.equal(page.el('mainImg').src, page.get('sizedCache').get('a').url, label);
+    }
+  }
+});
+
+test('a photo change cancels the pending resolution check', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg']));
+  page.run('requestResCheck()');
+  assert.notEqual(page.get('resTimer'), null);
+  page.run('go(1)');
+  assert.equal(page.get('resTimer'), null);
+});
+
+// ---- Trimming ----------------------------------------------------------------------------------
+
+test('trimCaches keeps the current photo and respects every cap', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(Array.from({ length: 20 }, (_, i) => `p${String(i).padStart(2, '0')}.jpg`)));
+  page.run(`sizedCap = 3; fullCap = 1; sizedCache.clear(); decodedCache.clear(); urlCache.clear(); fullReady.clear();
+    for (let i = 0; i < 6; i++) {
+      const key = 'p0' + i;
+      sizedCache.set(key, { url: URL.createObjectURL({}), w: 900, h: 600, t: i + 1 });
+      decodedCache.set(key, {});
+      urlCache.set(key, URL.createObjectURL({}));
+      fullReady.set(key, { img: {}, t: i + 1 });
+    }
+    curIdx = 0;`); // p00 is current and the oldest
+  const liveBefore = page.urls.live.size;
+  page.run('trimCaches()');
+  const keys = (name) => [...page.get(name).keys()];
+  assert.deepEqual(keys('sizedCache'), ['p00', 'p04', 'p05'], 'the current photo stays, the next oldest go');
+  assert.deepEqual(keys('decodedCache'), ['p00', 'p04', 'p05']);
+  assert.deepEqual(keys('urlCache'), ['p00'], 'full-size URLs only for the photo on screen');
+  assert.deepEqual(keys('fullReady'), ['p00']);
+  assert.equal(page.urls.live.size, liveBefore - 3 - 5, 'evicted URLs are revoked');
+
+  // the pre-decoded images: at most min(fit, 64), the current one may exceed it by one
+  page.run(`sizedCap = 100; sizedCache.clear(); decodedCache.clear();
+    for (let i = 0; i < 70; i++) { const key = 'k' + i; sizedCache.set(key, { url: 'u' + i, w: 1, h: 1, t: i + 1 }); decodedCache.set(key, {}); }
+    sizedCache.set('p00', { url: 'cur', w: 1, h: 1, t: 0 }); decodedCache.set('p00', {});`);
+  page.run('trimCaches()');
+  assert.equal(page.get('decodedCache').size, 65);
+  assert.equal(page.get('decodedCache').has('p00'), true);
+  assert.equal(page.get('decodedCache').has('k5'), false, 'the six oldest after the current one go');
+  assert.equal(page.get('decodedCache').has('k6'), true);
+});
+
+// ---- Preloading -----------------------------------------------------------------------------------
+
+test('preload order for every tier and direction', () => {
+  const page = openViewerPage();
+  const order = (tier, dir) => page.run(`preloadOffsets(CACHE_PROFILES.${tier}, ${dir})`);
+  assert.deepEqual([...order('std', 1)], [1, -1, 2, -2, 3, 4, 5, 6]);
+  assert.deepEqual([...order('std', -1)], [-1, 1, -2, 2, 3, 4, 5, 6]);
+  assert.deepEqual([...order('std', 0)], [1, -1, 2, -2, 3, 4, 5, 6]);
+  assert.deepEqual([...order('low', -1)], [-1, 1, -2, 2, 3]);
+  assert.deepEqual([...order('mid', 1)], [1, -1, 2, -2, 3, 4]);
+  assert.deepEqual([...order('high', -1)], [-1, 1, -2, 2, -3, 3, 4, 5, 6, 7, 8, 9, 10]);
+  assert.deepEqual([...order('max', 1)], [1, -1, 2, -2, 3, -3, 4, -4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14]);
+});
+
+test('preloading starts 50 ms after the change, 2 photos at once, never past the ends of the list', async () => {
+  const page = openViewerPage({ autoDecode: false, navigator: { deviceMemory: 2 } }); // mid: 4 ahead, 2 behind
+  const names = Array.from({ length: 10 }, (_, i) => `p${i}.jpg`);
+  await page.openPhotos(photoFiles(names));
+  for (let round = 0; round < 8; round += 1) { // the first photo's own decode and its preloads
+    page.decoder.finishAll();
+    await drain(page, 100);
+  }
+  page.run('goTo(8)');
+  await drain(page);
+  const own = page.decoder.pending().map((d) => d.name);
+  assert.deepEqual(own, ['p8.jpg'], 'the shown photo goes first');
+  page.fakes.clock.advance(49);
+  await drain(page);
+  assert.equal(page.decoder.pending().length, 1);
+  page.fakes.clock.advance(1);
+  await drain(page);
+  assert.deepEqual(page.decoder.pending().map((d) => d.name), ['p8.jpg', 'p9.jpg', 'p7.jpg']);
+  page.decoder.finish(1);
+  await drain(page);
+  assert.deepEqual(page.decoder.pending().map((d) => d.name), ['p8.jpg', 'p7.jpg', 'p6.jpg'],
+    'nothing ahead of the last but one photo beyond the end: p9, then behind');
+  page.decoder.finishAll();
+  await drain(page);
+  assert.deepEqual(page.decoder.pending().map((d) => d.name), []);
+  assert.ok(page.get('decodedCache').has('p9') && page.get('decodedCache').has('p6'), 'preloaded copies are warmed');
+});
+
+test('a newer photo change drops the rest of the older preload queue', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  await page.openPhotos(photoFiles(Array.from({ length: 12 }, (_, i) => `p${String(i).padStart(2, '0')}.jpg`)));
+  await drain(page, 60);
+  assert.deepEqual(page.decoder.pending().map((d) => d.name), ['p00.jpg', 'p01.jpg', 'p02.jpg']);
+  page.run('go(5)');
+  page.decoder.finish(1); // an old preload ends after the change
+  await drain(page);
+  const names = page.decoder.pending().map((d) => d.name);
+  assert.equal(names.includes('p03.jpg'), false, 'the old queue does not go on');
+  assert.equal(page.get('decodedCache').has('p01'), false, 'an old result is stored but not warmed');
+  assert.equal(page.get('sizedCache').has('p01'), true);
+});
+
+// ---- Object URLs over a folder's life -----------------------------------------------------------
+
+test('paging through 200 photos leaves at most the profile number of live URLs; a folder load revokes them all', async () => {
+  const page = openViewerPage({ navigator: { deviceMemory: 8, hardwareConcurrency: 8 } }); // high: 100 kept
+  page.run('applyCacheProfile()');
+  await page.openPhotos(photoFiles(Array.from({ length: 200 }, (_, i) => `p${String(i).padStart(3, '0')}.jpg`)));
+  for (let i = 0; i < 199; i += 1) {
+    page.run('go(1)');
+    await drain(page, 60);
+  }
+  await drain(page, 3000);
+  const { fit, full } = page.run('cacheProfile()');
+  assert.ok(page.get('sizedCache').size <= fit);
+  assert.ok(page.get('fullReady').size <= full);
+  assert.ok(page.urls.live.size <= fit + 1, `live URLs ${page.urls.live.size}`);
+  assert.ok(page.urls.made > fit, 'the walk made more URLs than are kept');
+
+  page.run(`loadEntries([], 'x')`);
+  assert.equal(page.urls.live.size, 0);
+  for (const name of ['urlCache', 'sizedCache', 'decodedCache', 'fullReady', 'sizedPending']) {
+    assert.equal(page.get(name).size, 0, name);
+  }
+  assert.equal(page.get('navDir'), 0);
+});
+
+test('a decode that ends after another folder was opened stores nothing and is revoked', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  await page.openPhotos(photoFiles(['a.jpg']));
+  await page.openPhotos(photoFiles(['a.jpg']), 'second');
+  page.decoder.finish(0); // the first folder's decode of a.jpg
+  await drain(page);
+  assert.equal(page.get('sizedCache').size, 0);
+  assert.equal(page.urls.live.size, 0);
+  page.decoder.finishAll();
+  await drain(page);
+  assert.equal(page.el('mainImg').src, page.get('sizedCache').get('a').url);
+});
