@@ -24,9 +24,10 @@ constexpr const char* kScript = R"JS((() => {
   };
   const dialog = Object.freeze({
     // The chosen path, a list of them with {multiple: true}, or null when cancelled.
-    open: (options = {}) => call('open', {
-      directory: Boolean(options.directory), multiple: Boolean(options.multiple), title: options.title,
-    }),
+    open: (options) => {
+      const o = options || {};
+      return call('open', { directory: Boolean(o.directory), multiple: Boolean(o.multiple), title: o.title });
+    },
     message: (text, options) => box(text, options, 'ok').then(() => undefined),
     // True when the user chose "Yes".
     ask: (text, options) => box(text, options, 'yesNo').then((yes) => yes === true),

@@ -2,6 +2,7 @@
 // The page's own commands and the file service, through the real host: the
 // launch photo's folder is the one folder the file service may touch.
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -27,6 +28,13 @@ const hostCall = (app, code) => app.execute(`
   return (async () => (${code}))().then(
     (value) => ({ value: value instanceof Uint8Array ? { bytes: Array.from(value) } : value === undefined ? null : value }),
     (error) => ({ error: String(error && error.message) }));`);
+
+// FNV-1a over bytes, run here and, as its source text, in the page.
+function fnv(bytes) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+  return h;
+}
 
 function photoFolder() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-services-'));
@@ -99,6 +107,17 @@ test('files round trip in the launch photo\'s folder: listing, bytes whole and i
       assert.deepEqual(got.value.bytes, Array.from(expected), `offset ${offset}`);
     }
     assert.deepEqual(await hostCall(app, `H.fs.readFile(${at('empty.raw')})`), { value: { bytes: [] } });
+
+    // Long ranges travel as several at once and come back joined, exact.
+    const big = crypto.randomBytes(10 * 1048576 + 123);
+    fs.writeFileSync(path.join(dir, 'big.raw'), big);
+    for (const [offset, length] of [[5, 9 * 1048576], [1000, 20 * 1048576], [0, big.length]]) {
+      const got = await app.execute(`return __HOST__.fs.readFile(arguments[0], { offset: arguments[1], length: arguments[2] })
+        .then((b) => [b.constructor.name, b.length, (${fnv})(b)])`,
+      [path.join(dir, 'big.raw'), offset, length]);
+      const expected = big.subarray(offset, offset + length);
+      assert.deepEqual(got, ['Uint8Array', expected.length, fnv(expected)], `offset ${offset}, length ${length}`);
+    }
 
     // Text files: UTF-8 both ways, replaced whole; exists; folders with parents.
     const text = 'お気に入り\nIMG_0001\n"quoted" \\ tab\t';
