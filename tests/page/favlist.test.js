@@ -435,3 +435,43 @@ test('the manual save writes into the folder, else offers a download; nothing wi
   assert.deepEqual(downloads, [LIST]);
   assert.equal(page.el('toast').textContent, '💾 一覧を .txt で保存しました（1件）');
 });
+
+test('dropped files with a list file: marks come from the pre-load, found in any letter case', async () => {
+  const page = openPage();
+  const files = [
+    { name: 'a.jpg', size: 1 },
+    { name: 'b.jpg', size: 1 },
+    { name: 'KIVRANA-FAVORITES.TXT', size: 5, text: async () => 'b.jpg' },
+  ];
+  page.context.dropped = files;
+  await page.run("openGivenFiles(dropped, 'ドロップしたファイル')");
+  await spin();
+  assert.deepEqual(page.keys('picked'), ['b']);
+  assert.equal(page.el('toast').textContent, '2枚を読み込みました（RAWペアはJPG表示に集約）', 'no restore toast');
+  assert.equal(page.get('favSaveTimer'), null, 'dropped files are no folder to write into');
+});
+
+test('a re-apply whose opening was replaced meanwhile applies nothing', async () => {
+  const host = fakeHost({ dirs: { '/a': ['x.jpg'], '/b': ['x.jpg'] }, texts: { [`/a/${LIST}`]: 'x.jpg' } });
+  const page = openDesktop(host);
+  page.run("rootPath = '/a'");
+  page.run(`loadEntries(${entries(['x.jpg'])}, 'a')`);
+  const late = page.run('desktopAutoLoadFavList()');
+  page.run('endStagedLoad()');
+  await late;
+  assert.deepEqual(page.keys('picked'), []);
+});
+
+test('a change inside the save delay is written when the page goes away', async () => {
+  const host = fakeHost({ dirs: { '/p': ['a.jpg'] } });
+  const page = openDesktop(host);
+  await openFolder(page, '/p');
+  page.run('wireMarks()');
+  favOn(page, 'a');
+  page.fakes.window.dispatch('pagehide', {});
+  await spin();
+  assert.deepEqual(host.writes.map((w) => w.text), ['a.jpg']);
+  page.fakes.clock.advance(400);
+  await spin();
+  assert.equal(host.writes.length, 1, 'the timer was consumed by the flush');
+});
