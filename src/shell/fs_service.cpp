@@ -20,7 +20,7 @@ constexpr const char* kScript = R"JS((() => {
   const call = (op, args) => host.core.invoke('fs.' + op, args);
   const asBytes = (bytes) => (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
 
-  // The host's answers travel in small pieces, so a long range goes as a few
+  // The host's answers travel in small chunks, so a long range goes as a few
   // ranges at once, joined up to the first that comes back short (the end).
   const PART = 4 * 1024 * 1024;
   const MAX_PARTS = 8;
