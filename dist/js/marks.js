@@ -254,7 +254,7 @@ function scheduleFavAutoSave() {
 
 /**
  * Runs write after every write queued before it.
- * @template T @param {() => Promise<T>} write @returns {Promise<T>}
+ * @template R @param {() => Promise<R>} write @returns {Promise<R>}
  */
 function queueFavWrite(write) {
   const run = favSaveChain.then(write, write);
