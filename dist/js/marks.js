@@ -117,12 +117,12 @@ const MARK_LISTS = {
 
 /** One row: icon, the photo's name (a click shows it) and the button that un-marks it. */
 function markListRow(kind, it) {
-  const spec = MARK_LISTS[kind];
+  const look = MARK_LISTS[kind];
   const row = document.createElement('div');
   row.className = 'picked-item';
   const icon = document.createElement('span');
-  icon.textContent = spec.icon;
-  icon.style.color = spec.colour;
+  icon.textContent = look.icon;
+  icon.style.color = look.colour;
   const name = document.createElement('span');
   name.className = 'name nm';
   name.textContent = it.base + markListComposition(it);
@@ -148,11 +148,11 @@ function markListRow(kind, it) {
 
 /** @param {'fav'|'del'} kind @param {Map<string, true>} set */
 function renderMarkList(kind, set) {
-  const spec = MARK_LISTS[kind];
-  const box = $(spec.listId);
+  const look = MARK_LISTS[kind];
+  const box = $(look.listId);
   if (!box) return;
   if (!set.size) {
-    box.innerHTML = `<p style="margin:0">まだありません。写真を表示して <kbd>${spec.keyName}</kbd> を押してください。</p>`;
+    box.innerHTML = `<p style="margin:0">まだありません。写真を表示して <kbd>${look.keyName}</kbd> を押してください。</p>`;
     return;
   }
   const byKey = new Map(items.map((it) => [it.key, it]));
@@ -336,7 +336,7 @@ async function saveTextAuto(name, text) {
 }
 
 /**
- * The pieces of a list by key, in their first order: TAB- or line-separated
+ * The names of a list by key, in their first order: TAB- or line-separated
  * file names, or bare base names; a BOM, blanks and empty lines do not count.
  * @returns {Map<string, string[]>}
  */
@@ -344,12 +344,12 @@ function parseFavLines(text) {
   const byKey = new Map();
   for (const line of String(text).split('\n')) {
     for (const raw of line.replace(/\r$/, '').split('\t')) {
-      const piece = raw.trim();
-      const key = baseOf(piece).toLowerCase();
+      const name = raw.trim();
+      const key = baseOf(name).toLowerCase();
       if (!key) continue;
       if (!byKey.has(key)) byKey.set(key, []);
       const names = byKey.get(key);
-      if (!names.includes(piece)) names.push(piece);
+      if (!names.includes(name)) names.push(name);
     }
   }
   return byKey;
