@@ -1,0 +1,60 @@
+'use strict';
+// The desktop build shows the launch photo from host-backed files and pages
+// through its folder with the arrow buttons.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { test } = require('node:test');
+
+const { startApp, ROOT } = require('./webdriver');
+
+const TIMEOUT = { timeout: 120000 };
+const CAMERA_JPEG = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced', 'Canon.jpg');
+const PHOTOS = 12;
+
+// Resolves, in the page, once the main image holds a loaded bitmap of the named photo.
+const SHOWN = `
+  const name = arguments[0];
+  const started = performance.now();
+  return new Promise((resolve) => {
+    const poll = () => {
+      const img = document.getElementById('mainImg');
+      const state = { name: document.getElementById('curName').textContent, width: img.naturalWidth,
+        complete: img.complete, src: img.src.slice(0, 5), stageHidden: document.getElementById('stage').hidden };
+      if ((state.name === name && img.complete && img.naturalWidth > 0) || performance.now() - started > 20000) resolve(state);
+      else setTimeout(poll, 20);
+    };
+    poll();
+  });`;
+
+const NEXT_FROM_CACHE = `
+  const before = document.getElementById('mainImg').src;
+  document.getElementById('btnNext').click();
+  const after = document.getElementById('mainImg').src;
+  return { changedAtOnce: after !== before, name: document.getElementById('curName').textContent,
+           position: document.getElementById('curOverlayPos').textContent };`;
+
+test('the launch photo is shown and the arrow buttons page through its folder', TIMEOUT, async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-show-'));
+  for (let i = 1; i <= PHOTOS; i += 1) fs.copyFileSync(CAMERA_JPEG, path.join(root, `IMG_${String(i).padStart(2, '0')}.jpg`));
+  const app = await startApp({ args: [path.join(root, 'IMG_05.jpg')] });
+  try {
+    const launch = await app.execute(SHOWN, ['IMG_05.jpg']);
+    assert.deepEqual(launch, { name: 'IMG_05.jpg', width: launch.width, complete: true, src: 'blob:', stageHidden: false });
+    assert.ok(launch.width > 0);
+
+    // preloaded neighbours swap in within the click
+    await app.execute('return new Promise((r) => setTimeout(r, 1500))');
+    assert.deepEqual(await app.execute(NEXT_FROM_CACHE), { changedAtOnce: true, name: 'IMG_06.jpg', position: `6 / ${PHOTOS}` });
+    assert.equal((await app.execute(SHOWN, ['IMG_06.jpg'])).name, 'IMG_06.jpg');
+
+    await app.execute("document.getElementById('btnPrev').click(); document.getElementById('btnPrev').click()");
+    const back = await app.execute(SHOWN, ['IMG_04.jpg']);
+    assert.equal(back.name, 'IMG_04.jpg');
+    assert.ok(back.width > 0, 'the bitmap of the photo two back');
+  } finally {
+    await app.quit();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
