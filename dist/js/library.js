@@ -570,6 +570,7 @@ function startPage() {
   wireCompositionFilter();
   wireDropTarget();
   wireViewer();
+  wireMarks();
   restoreSortSettings(loadKV());
   initSortFilterUI();
   applyCacheProfile();
