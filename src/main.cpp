@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,14 +82,20 @@ bool register_instance(uint32_t pid, const ProcessTable& table) {
   return false;
 }
 
-// The launch photo's folder is the first folder the file service may touch;
-// a relative path is taken from the working folder.
+// The launch photo as the page will open it: a path typed relative to the
+// working folder is made absolute.
+std::optional<std::string> take_launch_file(std::span<const std::string_view> args) {
+  auto path = find_launch_file(args);
+  if (!path) return path;
+  std::error_code error;
+  const auto working_dir = std::filesystem::current_path(error);
+  return absolute_launch_path(std::move(*path), error ? std::string() : working_dir.string());
+}
+
+// The launch photo's folder is the first folder the file service may touch.
 void allow_launch_folder(const LaunchFile& launch, FileScope& scope) {
   const auto path = launch.get();
-  if (!path) return;
-  std::error_code error;
-  const std::filesystem::path photo = std::filesystem::absolute(*path, error);
-  if (!error) (void)scope.allow_root(photo.parent_path());
+  if (path) (void)scope.allow_root(std::filesystem::path(*path).parent_path());
 }
 
 }  // namespace
@@ -101,7 +108,7 @@ int main(int argc, char** argv) {
   const auto pid = static_cast<uint32_t>(getpid());
   const ProcessTable table = ProcessTable::take();
   const bool too_many = register_instance(pid, table);
-  auto launch_path = find_launch_file(args);
+  auto launch_path = take_launch_file(args);
 
   auto launch = std::make_shared<LaunchFile>(std::move(launch_path));
   auto scope = std::make_shared<FileScope>();

@@ -360,10 +360,9 @@ class HostFile {
   /** @returns {Promise<ArrayBuffer>} */
   async arrayBuffer() {
     if (this.size === 0) return new ArrayBuffer(0);
-    const whole = this.start === 0 && this.end === this.fileSize;
-    const bytes = whole
-      ? await T.fs.readFile(this.path)
-      : await T.fs.readFile(this.path, { offset: this.start, length: this.size });
+    // Always by range, whole files too: the host answers long ranges in parallel
+    // parts, and the bytes match the size the listing gave.
+    const bytes = await T.fs.readFile(this.path, { offset: this.start, length: this.size });
     const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
     return view.byteOffset === 0 && view.byteLength === view.buffer.byteLength ? view.buffer : view.slice().buffer;
   }

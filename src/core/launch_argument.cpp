@@ -62,4 +62,11 @@ std::optional<std::string> find_launch_file(std::span<const std::string_view> ar
   return std::nullopt;
 }
 
+std::string absolute_launch_path(std::string path, std::string_view working_dir) {
+  if (path.empty() || path.front() == '/' || working_dir.empty()) return path;
+  std::string joined(working_dir);
+  if (joined.back() != '/') joined += '/';
+  return joined + path;
+}
+
 }  // namespace kivrana

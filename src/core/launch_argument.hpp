@@ -20,4 +20,8 @@ bool is_valid_utf8(std::string_view text);
 // Arguments that are not valid UTF-8 are skipped.
 std::optional<std::string> find_launch_file(std::span<const std::string_view> args);
 
+// A relative launch path joined to the working folder, so the page can open its
+// folder; an absolute path comes back unchanged, letter for letter.
+std::string absolute_launch_path(std::string path, std::string_view working_dir);
+
 }  // namespace kivrana

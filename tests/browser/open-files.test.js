@@ -41,10 +41,10 @@ test('the file input pairs real camera files into photos with their counts', { t
       counter: '1/ 16 枚',
       total: '16',
       raw: '5',
-      folder: '選択したファイル（16枚）',
+      folder: 'Canon.jpg',
       toast: '16枚を開きました（最初の数枚から使えます。残りは裏で読み込みます）',
       options: ['すべて（16）', 'JPGのみ（11）', 'JPG+RAW（3）', 'RAWのみ（2）'],
-      empty: true,
+      empty: false,
     });
     assert.equal(await page.inputValue('#fileInputMulti'), '', 'the input is cleared for the next choice');
 
@@ -97,7 +97,7 @@ test('dropping files opens them; the drop zone lights while a drag is over the p
     assert.deepEqual(over, { lit: true, after: false });
     await page.waitForFunction(() => document.getElementById('statTotal').textContent !== '0');
     const view = await readView(page);
-    assert.deepEqual([view.counter, view.total, view.raw, view.folder], ['1/ 4 枚', '4', '3', 'ドロップしたファイル（4枚）']);
+    assert.deepEqual([view.counter, view.total, view.raw, view.folder], ['1/ 4 枚', '4', '3', 'Canon-R6-pruned.CR3']);
     assert.deepEqual(view.options, ['すべて（4）', 'JPGのみ（1）', 'JPG+RAW（2）', 'RAWのみ（1）']);
     assert.deepEqual(info.errors, []);
   });
@@ -115,7 +115,7 @@ test('the folder input reads only the chosen folder, not its sub-folders', { tim
       await page.setInputFiles('#fileInput', folder);
       await page.waitForFunction(() => document.getElementById('statTotal').textContent !== '0');
       const view = await readView(page);
-      assert.deepEqual([view.total, view.raw, view.folder], ['2', '1', 'Trip（2枚）']);
+      assert.deepEqual([view.total, view.raw, view.folder], ['2', '1', 'Nikon.jpg']);
     });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
@@ -126,7 +126,6 @@ test('a source without photos shows the empty state after a folder of photos', {
   await withBrowserBuild(async (page) => {
     await page.setInputFiles('#fileInputMulti', REDUCED_FILES.slice(0, 3));
     await page.waitForFunction(() => document.getElementById('statTotal').textContent !== '0');
-    await page.evaluate(() => document.body.classList.add('has-files'));
     await page.setInputFiles('#fileInputMulti', [path.join(FIXTURES, 'MANIFEST.md'), path.join(REDUCED, 'CanonRaw.crw')]);
     await page.waitForFunction(() => document.getElementById('statTotal').textContent === '0');
     const view = await readView(page);

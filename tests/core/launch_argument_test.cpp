@@ -35,6 +35,14 @@ TEST(LaunchArgument, FirstPhotoArgumentAfterTheProgramPathIsKeptAsWritten) {
   for (const auto& c : cases) EXPECT_EQ(launch(c.args), c.expected) << c.name;
 }
 
+TEST(LaunchArgument, RelativePathsAreJoinedToTheWorkingFolder) {
+  EXPECT_EQ(absolute_launch_path("/Photos/IMG_0001.JPG", "/home/u"), "/Photos/IMG_0001.JPG");
+  EXPECT_EQ(absolute_launch_path("shots/IMG_1.JPG", "/home/u"), "/home/u/shots/IMG_1.JPG");
+  EXPECT_EQ(absolute_launch_path("./IMG_1.JPG", "/"), "/./IMG_1.JPG");
+  EXPECT_EQ(absolute_launch_path("--x.jpg", "/w/"), "/w/--x.jpg");
+  EXPECT_EQ(absolute_launch_path("IMG_1.JPG", ""), "IMG_1.JPG") << "no working folder known";
+}
+
 TEST(LaunchArgument, EveryExtensionIsAccepted) {
   for (std::string_view ext : LAUNCH_EXTENSIONS) {
     const std::string arg = "/p/x" + std::string(ext);

@@ -127,9 +127,7 @@ test('a load carries marks over by name, leaves the favourites view and announce
   assert.deepEqual(plain(page.get('scanProgress')), { done: 0, total: 3, active: true });
   assert.equal(page.get('sourceLabel'), 'Trip（3枚）');
   assert.equal(page.el('toast').textContent, '3枚を読み込みました（RAWペアはJPG表示に集約）');
-  assert.equal(page.el('folderName').textContent, 'Trip（3枚）', 'named before a photo is on show');
-  page.run('updateTopName()');
-  assert.equal(page.el('folderName').textContent, 'a.jpg', 'then the current photo');
+  assert.equal(page.el('folderName').textContent, 'a.jpg', 'the shown photo names the top bar');
   assert.equal(page.el('folderName').getAttribute('data-no-i18n'), '');
   assert.equal(page.el('topChips').innerHTML, '<span class="tchip">JPGのみ</span>');
   assert.match(page.fakes.localStorage.getItem('kv_oplog_v1'), /フォルダ／写真を開いた：3枚/);
@@ -202,7 +200,7 @@ test('a host-backed file reads its bytes only when asked, by range for a slice',
   assert.deepEqual(host.reads, [['/p/a.jpg', { offset: 3, length: 2 }]]);
   host.reads.length = 0;
   assert.equal(await text(f), '0123456789');
-  assert.deepEqual(host.reads, [['/p/a.jpg', null]], 'unsliced: the whole file at once');
+  assert.deepEqual(host.reads, [['/p/a.jpg', { offset: 0, length: 10 }]], 'unsliced: the whole file in one range');
   assert.equal(page.run("new HostFile('/p/a.cr3', 'a.cr3', 1, 0).type"), '');
 });
 
@@ -443,7 +441,7 @@ test('fileBlob reads a host-backed file whole into a Blob once and passes other 
   const blob = await page.run("fileBlob(new HostFile('/p/a.jpg', 'a.jpg', 9, 0))");
   assert.equal(blob.type, 'image/jpeg');
   assert.equal(Buffer.from(await blob.arrayBuffer()).toString(), 'jpegbytes');
-  assert.deepEqual(host.reads, [['/p/a.jpg', null]]);
+  assert.deepEqual(host.reads, [['/p/a.jpg', { offset: 0, length: 9 }]]);
   const other = new Blob(['x']);
   assert.equal(await page.get('fileBlob')(other), other);
 });
