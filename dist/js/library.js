@@ -537,7 +537,7 @@ function saveKV() {
     filmOn: true,
     viewFilmOn: true,
     afOpacity: 0.4,
-    cacheMode: 'auto',
+    cacheMode,
     loupeZoom: 1,
     filmRatio: null,
     sideRatio: null,
@@ -573,6 +573,7 @@ function startPage() {
   wireMarks();
   restoreSortSettings(loadKV());
   initSortFilterUI();
+  restoreCacheMode(loadKV());
   applyCacheProfile();
   updateStats();
   if (desktopMode) {

@@ -94,6 +94,11 @@ function cacheModeText() {
   return `おまかせ（${source} ${amount} → ${TIER_NAMES[autoTier]}相当）`;
 }
 
+/** Restores the saved cache mode; "mid" is only ever chosen automatically. */
+function restoreCacheMode(kv) {
+  if (['auto', 'low', 'std', 'high', 'max'].includes(kv.cacheMode)) cacheMode = kv.cacheMode;
+}
+
 function applyCacheProfile() {
   const p = cacheProfile();
   sizedCap = p.fit;

@@ -224,7 +224,7 @@ test('jumpToKey clears the place, group, composition and favourites view for a p
   assert.equal(page.get('current')().key, 'c');
 });
 
-test('sort settings restore only known values and every save writes the 18 fields in order', () => {
+test('sort and cache settings restore only known values and every save writes the 18 fields in order', () => {
   const stored = (value) => openPage({ storage: require('./fakes').makeStorage({ kv_settings_v1: value }) });
   const cases = [
     // stored text, sortKey, sortDir
@@ -238,6 +238,12 @@ test('sort settings restore only known values and every save writes the 18 field
     const page = stored(text);
     page.run('restoreSortSettings(loadKV())');
     assert.deepEqual([page.get('sortKey'), page.get('sortDir')], [key, dir], text);
+  }
+  const modes = [['high', 'high'], ['max', 'max'], ['mid', 'auto'], ['huge', 'auto'], [3, 'auto']];
+  for (const [mode, expected] of modes) {
+    const page = stored(JSON.stringify({ cacheMode: mode }));
+    page.run('restoreCacheMode(loadKV())');
+    assert.equal(page.get('cacheMode'), expected, `cacheMode ${mode}`);
   }
   const page = stored('{}');
   page.run("sortKey = 'date'; saveKV()");
