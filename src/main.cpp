@@ -24,6 +24,7 @@
 #include "shell/command_router.hpp"
 #include "shell/dialog_service.hpp"
 #include "shell/fs_service.hpp"
+#include "shell/image_service.hpp"
 #include "shell/launch_file.hpp"
 #include "shell/opener_service.hpp"
 #include "shell/process_service.hpp"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   builder.manage(handle);
   builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
   builder.service(fs_service(scope));
+  builder.service(image_service(scope));
   builder.service(dialog_service(handle, scope));
   builder.service(updater_service());
   builder.service(process_service(handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())));

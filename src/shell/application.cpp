@@ -14,7 +14,7 @@ namespace kivrana {
 namespace {
 
 // The services' member scripts follow the core script in this order.
-constexpr std::string_view kServiceScriptOrder[] = {"dialog", "fs", "opener", "process", "updater"};
+constexpr std::string_view kServiceScriptOrder[] = {"dialog", "fs", "image", "opener", "process", "updater"};
 
 }  // namespace
 

@@ -1,0 +1,13 @@
+#pragma once
+// The image service: a JPEG of a photo in an opened folder, or of bytes the
+// page hands over, decoded and resized to an asked width off the main loop.
+#include <memory>
+
+#include "core/file_scope.hpp"
+#include "shell/bridge.hpp"
+
+namespace kivrana {
+
+HostService image_service(std::shared_ptr<const FileScope> scope);
+
+}  // namespace kivrana
