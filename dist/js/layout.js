@@ -4,3 +4,5 @@
 function syncViewChrome() {}
 // Whether the filmstrip is switched on for the present mode.
 function filmVisible() { return true; }
+// Clears the host's window-drag mark from the stage and the main image.
+function updateDragRegion() {}

@@ -1,1 +1,7 @@
 // services
+
+// Closes the feedback dialog.
+function closeFeedbackDialog() {
+  const modal = $('feedbackModal');
+  if (modal) modal.hidden = true;
+}

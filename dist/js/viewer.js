@@ -6,6 +6,7 @@ let panY = 0;
 /** @type {Map<string, number>} photo key -> clockwise display rotation (90, 180, 270) */
 let rotMap = new Map();
 let overlayOn = true;
+let afOn = true;
 
 // ---- Current photo display ---------------------------------------------------------
 
@@ -287,6 +288,7 @@ function wireViewer() {
   click('btnNext', () => go(1));
   click('btnNext2', () => go(1));
   if (mainImg) mainImg.addEventListener('load', onMainImgLoad);
+  wireZoomAndInput();
 }
 
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
@@ -294,9 +296,83 @@ function resetViewerForLoad() {
   shownKey = null;
   loadedKey = null;
   rotMap = new Map();
+  if (mainImg) {
+    mainImg.style.maxWidth = '';
+    mainImg.style.maxHeight = '';
+  }
 }
 
 // ---- Rotation, zoom and pan ------------------------------------------------------------------
+
+const FIT_BAND_LO = 0.999; // zoom values inside the band count as fit
+const FIT_BAND_HI = 1.001;
+const WHEEL_RATE = 0.0016; // zoom factor per wheel pixel: e^(-dy * rate)
+const WHEEL_LINE_PX = 16;
+const WHEEL_MIN_REL = 0.2; // 20 % of fit
+const WHEEL_MAX_ABS = 4; // 400 % of full resolution
+const WHEEL_MAX_MIN_REL = 1.5; // the upper limit is never below 1.5 x fit
+const SWIPE_MIN_PX = 48;
+
+let lastZoomAbs = 1; // the absolute scale the next fit-to-zoom toggle goes to
+/** @type {{x: number, y: number, px: number, py: number}|null} */ let panDrag = null;
+/** @type {number|null} */ let tx = null; // x of a touch start on the stage
+
+const isFitZoom = (s) => s >= FIT_BAND_LO && s <= FIT_BAND_HI;
+const zoomedIn = () => zoomS > FIT_BAND_HI;
+const isTurned = (deg) => deg === 90 || deg === 270;
+
+/**
+ * Pan that puts image fraction (fx, fy) at stage point (sx, sy) at zoom s,
+ * for an image of layout size w x h turned by rot degrees.
+ */
+function panForPoint(rot, s, fx, fy, sx, sy, w, h) {
+  if (rot === 90) return { x: sx - (1 - fy) * h * s, y: sy - fx * w * s };
+  if (rot === 180) return { x: sx - (1 - fx) * w * s, y: sy - (1 - fy) * h * s };
+  if (rot === 270) return { x: sx - fy * h * s, y: sy - (1 - fx) * w * s };
+  return { x: sx - fx * w * s, y: sy - fy * h * s };
+}
+
+/** Image fraction at offset (dx, dy) from the apparent top-left corner; the inverse of panForPoint. */
+function fractionsAt(rot, s, dx, dy, w, h) {
+  if (rot === 90) return { fx: dy / (w * s), fy: 1 - dx / (h * s) };
+  if (rot === 180) return { fx: 1 - dx / (w * s), fy: 1 - dy / (h * s) };
+  if (rot === 270) return { fx: 1 - dy / (w * s), fy: dx / (h * s) };
+  return { fx: dx / (w * s), fy: dy / (h * s) };
+}
+
+/** CSS transform placing the turned, scaled image's apparent top-left corner at (px, py). */
+function zoomTransform(rot, s, px, py, box) {
+  let x = px - box.left;
+  let y = py - box.top;
+  if (rot === 90) x += box.h * s;
+  if (rot === 180) { x += box.w * s; y += box.h * s; }
+  if (rot === 270) y += box.w * s;
+  return `translate(${x}px, ${y}px) scale(${s})${rot ? ` rotate(${rot}deg)` : ''}`;
+}
+
+/** Pan on one axis: centred when the image is smaller than the stage, else covering it. */
+function clampAxis(pan, size, stageSize) {
+  if (size <= stageSize) return (stageSize - size) / 2;
+  return Math.min(0, Math.max(stageSize - size, pan));
+}
+
+/** A wheel delta in pixels (deltaMode 1 = lines, 2 = pages). */
+function wheelPixels(deltaY, deltaMode, stageH) {
+  if (deltaMode === 1) return deltaY * WHEEL_LINE_PX;
+  if (deltaMode === 2) return deltaY * stageH;
+  return deltaY;
+}
+
+/**
+ * Zoom after a wheel step of dy pixels from s: within 20 % of fit and 400 %
+ * of full size (at least 1.5 x fit); exactly 1 when the step crosses fit.
+ */
+function wheelZoom(s, dy, fitAbs) {
+  const max = Math.max(WHEEL_MAX_MIN_REL, WHEEL_MAX_ABS / fitAbs);
+  const ns = Math.min(max, Math.max(WHEEL_MIN_REL, s * Math.exp(-dy * WHEEL_RATE)));
+  if ((s > 1 && ns <= FIT_BAND_HI) || (s < 1 && ns >= FIT_BAND_LO)) return 1;
+  return ns;
+}
 
 /** Clockwise display rotation of a photo. */
 function rotOf(item) {
@@ -308,16 +384,417 @@ function rotDeg() {
   return rotOf(current());
 }
 
-// Sets the image's size limits for the current photo's rotation.
-function applyRotFitConstraints() {}
-// Returns the view to fit.
-function setFit() {}
-// Keeps the zoomed image covering the stage.
-function clampPan() {}
-// Writes the zoom and pan to the main image.
-function applyZoom() {}
-// Shows the zoom state on the zoom button.
-function syncZoomBtn() {}
+/** The image's layout box in the stage, unaffected by the transform. */
+function imgBox() {
+  if (!mainImg) return { left: 0, top: 0, w: 0, h: 0 };
+  return { left: mainImg.offsetLeft || 0, top: mainImg.offsetTop || 0, w: mainImg.offsetWidth || 0, h: mainImg.offsetHeight || 0 };
+}
+
+const stageW = () => (stage ? stage.clientWidth || 0 : 0);
+const stageH = () => (stage ? stage.clientHeight || 0 : 0);
+
+function visW() {
+  const box = imgBox();
+  return (isTurned(rotDeg()) ? box.h : box.w) * zoomS;
+}
+
+function visH() {
+  const box = imgBox();
+  return (isTurned(rotDeg()) ? box.w : box.h) * zoomS;
+}
+
+/** A turned photo fits with its width limited by the stage height and its height by the width. */
+function applyRotFitConstraints() {
+  if (!mainImg) return;
+  const turned = isTurned(rotDeg());
+  mainImg.style.maxWidth = turned ? `${stageH()}px` : '';
+  mainImg.style.maxHeight = turned ? `${stageW()}px` : '';
+}
+
+function dispFullW() {
+  const item = current();
+  return (item && item.fullW) || (mainImg && mainImg.naturalWidth) || 0;
+}
+
+/** Absolute scale (1 = one photo pixel per screen pixel) at fit. */
+function fitScaleAbs() {
+  const full = dispFullW();
+  return full ? imgBox().w / full : 1;
+}
+
+const panned = () => !isFitZoom(zoomS) || rotDeg() !== 0;
+
+function visLeft() {
+  return panned() ? panX : imgBox().left;
+}
+
+function visTop() {
+  return panned() ? panY : imgBox().top;
+}
+
+function applyZoom() {
+  if (!mainImg) return;
+  mainImg.style.transform = zoomTransform(rotDeg(), zoomS, panX, panY, imgBox());
+  syncAfLayer();
+}
+
+function clampPan() {
+  panX = clampAxis(panX, visW(), stageW());
+  panY = clampAxis(panY, visH(), stageH());
+}
+
+const kbd = (key) => `<kbd>${key}</kbd>`;
+const FIT_BTN_BACK_TITLE = '全体表示に戻す (F／ダブルクリック)';
+
+function syncZoomBtn() {
+  const inZoom = zoomedIn();
+  if (stage) {
+    stage.classList.toggle('zoomed', inZoom);
+    stage.style.touchAction = inZoom ? 'none' : 'pan-y';
+  }
+  const btn = $('btnFit');
+  if (inZoom) {
+    const abs = zoomS * fitScaleAbs();
+    if (abs > 0 && Number.isFinite(abs)) lastZoomAbs = abs;
+  }
+  if (btn) {
+    if (inZoom) {
+      const p = Math.round(zoomS * fitScaleAbs() * 100);
+      btn.innerHTML = `${p === 100 ? '等倍 100%' : `拡大 ${p}%`} ${kbd('F')}`;
+      btn.title = FIT_BTN_BACK_TITLE;
+    } else if (zoomS < FIT_BAND_LO) {
+      btn.innerHTML = `縮小 ${Math.round(zoomS * fitScaleAbs() * 100)}% ${kbd('F')}`;
+      btn.title = FIT_BTN_BACK_TITLE;
+    } else {
+      btn.innerHTML = `全体表示 ${kbd('F')}`;
+      const t = lastZoomAbs ? Math.round(lastZoomAbs * 100) : 100;
+      btn.title = `拡大する (F／ダブルクリック)：${t === 100 ? '等倍 100%' : `${t}%`}まで拡大します`;
+    }
+    btn.classList.toggle('active', !isFitZoom(zoomS));
+  }
+  updateDragRegion();
+}
+
+function setFit() {
+  zoomS = 1;
+  if (rotDeg() && mainImg && mainImg.offsetWidth) {
+    panX = (stageW() - visW()) / 2;
+    panY = (stageH() - visH()) / 2;
+    applyZoom();
+  } else {
+    panX = 0;
+    panY = 0;
+    if (mainImg) mainImg.style.transform = '';
+  }
+  if (stage) stage.classList.remove('panning');
+  syncZoomBtn();
+  syncAfLayer();
+  updateAfMarker();
+}
+
+/** Zooms to ns (relative to fit) with image fraction (fx, fy) at stage point (sx, sy). */
+function setZoomRel(ns, fx, fy, sx, sy) {
+  const box = imgBox();
+  if (!box.w) return;
+  zoomS = ns;
+  const pan = panForPoint(rotDeg(), ns, fx, fy, sx, sy, box.w, box.h);
+  panX = pan.x;
+  panY = pan.y;
+  clampPan();
+  applyZoom();
+  syncZoomBtn();
+  updateAfMarker();
+}
+
+/** The image fraction under stage point (cx, cy); not clamped. */
+function cursorFractions(cx, cy) {
+  const box = imgBox();
+  return fractionsAt(rotDeg(), zoomS, cx - visLeft(), cy - visTop(), box.w, box.h);
+}
+
+/** Zooms to absolute scale abs with (fx, fy) at the stage centre and raises the resolution at once. */
+function setZoomAbs(abs, fx, fy) {
+  const f = fitScaleAbs();
+  if (!f) return;
+  const ns = abs / f;
+  if (ns <= FIT_BAND_HI) {
+    setFit();
+    return;
+  }
+  setZoomRel(ns, fx, fy, stageW() / 2, stageH() / 2);
+  ensureResolution();
+}
+
+function toggleFit() {
+  toggleFitAt(0.5, 0.5);
+}
+
+function toggleFitAt(fx, fy) {
+  const item = current();
+  if (!item || !hasDisp(item)) return;
+  if (!isFitZoom(zoomS)) {
+    setFit();
+    return;
+  }
+  if (!imgBox().w) return;
+  const clamp01 = (v) => Math.min(1, Math.max(0, v));
+  setZoomAbs(lastZoomAbs || 1, clamp01(fx), clamp01(fy));
+}
+
+function rotateCurrent(dir) {
+  const item = current();
+  if (!item || !hasDisp(item)) {
+    toast('回転は写真を表示中のとき使えます', true);
+    return;
+  }
+  const deg = (rotOf(item) + (dir > 0 ? 90 : 270)) % 360;
+  if (deg) rotMap.set(item.key, deg);
+  else rotMap.delete(item.key);
+  applyRotFitConstraints();
+  setFit();
+  updateLoupe();
+  toast(dir > 0
+    ? '↻ 表示を右へ90°回転しました（ファイルは変更されません）'
+    : '↺ 表示を左へ90°回転しました（ファイルは変更されません）');
+}
+
+/** Zooms to 100 % on the focus point; the fit/zoom toggle keeps its own target. */
+function zoomToFocus() {
+  const item = current();
+  if (!item || !hasDisp(item)) {
+    toast('ピント位置ズームは写真を表示中のとき使えます', true);
+    return;
+  }
+  if (item.af === undefined) {
+    toast('EXIFを読み込み中です。少し待ってからもう一度押してください', true);
+    return;
+  }
+  const center = afFocusCenter(item);
+  if (!center) {
+    toast(item.afInfo && !item.afInfo.hasCoords
+      ? 'AF情報はありますが未対応形式のため、ピント位置へズームできません'
+      : 'この写真にはピント位置情報がありません', true);
+    return;
+  }
+  if (!afOn) {
+    afOn = true;
+    const btn = $('btnAf');
+    if (btn) btn.classList.add('active');
+  }
+  if (!imgBox().w) {
+    toast('画像の読み込み中です。少し待ってからもう一度押してください', true);
+    return;
+  }
+  const keep = lastZoomAbs;
+  setZoomAbs(1, center.cx, center.cy);
+  lastZoomAbs = keep;
+  toast('ピント位置へ等倍ズームしました（Fキーで全体表示に戻ります）');
+}
+
+// ---- Pointer input on the stage ---------------------------------------------------------------
+
+const insideButton = (target) => Boolean(target && typeof target.closest === 'function' && target.closest('button'));
+
+/** Pointer position relative to the stage. */
+function stagePoint(e) {
+  const rect = stage.getBoundingClientRect();
+  return { x: e.clientX - rect.left, y: e.clientY - rect.top };
+}
+
+function onStageWheel(e) {
+  const item = current();
+  if (!item || !hasDisp(item) || !mainImg || !mainImg.offsetWidth || !mainImg.naturalWidth) return;
+  e.preventDefault();
+  const p = stagePoint(e);
+  const f = cursorFractions(p.x, p.y);
+  const ns = wheelZoom(zoomS, wheelPixels(e.deltaY, e.deltaMode, stageH()), fitScaleAbs());
+  if (ns === zoomS) return;
+  if (ns === 1) {
+    setFit();
+    return;
+  }
+  setZoomRel(ns, f.fx, f.fy, p.x, p.y);
+  requestResCheck();
+}
+
+function onStagePointerDown(e) {
+  if (!zoomedIn() || insideButton(e.target)) return;
+  if (e.button !== undefined && e.button !== 0) return;
+  panDrag = { x: e.clientX, y: e.clientY, px: panX, py: panY };
+  stage.classList.add('panning');
+  try {
+    stage.setPointerCapture(e.pointerId);
+  } catch (_) {
+    // capture is a convenience; the drag works without it
+  }
+}
+
+function onStagePointerMove(e) {
+  if (!panDrag) return;
+  panX = panDrag.px + (e.clientX - panDrag.x);
+  panY = panDrag.py + (e.clientY - panDrag.y);
+  clampPan();
+  applyZoom();
+}
+
+function onStagePointerUp() {
+  panDrag = null;
+  stage.classList.remove('panning');
+}
+
+function onStageDblClick(e) {
+  if (insideButton(e.target)) return;
+  if (!isFitZoom(zoomS)) {
+    setFit();
+    return;
+  }
+  const center = afFocusCenter(current());
+  if (center) {
+    toggleFitAt(center.cx, center.cy);
+    return;
+  }
+  const box = imgBox();
+  if (!box.w || !box.h) {
+    toggleFit();
+    return;
+  }
+  const p = stagePoint(e);
+  const f = cursorFractions(p.x, p.y);
+  toggleFitAt(f.fx, f.fy);
+}
+
+function onStageTouchStart(e) {
+  tx = e.touches && e.touches.length ? e.touches[0].clientX : null;
+}
+
+function onStageTouchEnd(e) {
+  if (tx === null) return;
+  const start = tx;
+  tx = null;
+  if (zoomedIn()) return;
+  const end = e.changedTouches && e.changedTouches.length ? e.changedTouches[0].clientX : start;
+  const dx = end - start;
+  if (Math.abs(dx) > SWIPE_MIN_PX) go(dx < 0 ? 1 : -1);
+}
+
+/** No focus change, caret or text selection on the photo; view mode at fit keeps it for the window drag. */
+function onStageMouseDown(e) {
+  if (insideButton(e.target)) return;
+  if (desktopMode && document.body.classList.contains('view-mode') && isFitZoom(zoomS)) return;
+  e.preventDefault();
+}
+
+function onWindowResize() {
+  if (!isFitZoom(zoomS)) {
+    clampPan();
+    applyZoom();
+  } else if (rotDeg()) {
+    applyRotFitConstraints();
+    setFit();
+  }
+  updateAfMarker();
+  updateLoupe();
+  requestResCheck();
+}
+
+// ---- Keys ----------------------------------------------------------------------------------------
+
+/** Dialogs that take Escape and leave every other key alone while open. */
+const BLOCKING_DIALOGS = [
+  ['feedbackModal', () => closeFeedbackDialog()],
+  ['bulkModal', () => (typeof closeBulkDialog === 'function' ? closeBulkDialog() : hideElement('bulkModal'))],
+  ['delModal', () => (typeof closeDelDialog === 'function' ? closeDelDialog() : hideElement('delModal'))],
+];
+
+const jumpGroup = (dir) => { if (typeof goGroup === 'function') goGroup(dir); };
+
+/** key value -> [action, default prevented] */
+const KEY_ACTIONS = {
+  ArrowRight: [() => go(1), true],
+  ' ': [() => go(1), true],
+  ArrowLeft: [() => go(-1), true],
+  Backspace: [() => go(-1), true],
+  PageDown: [() => go(10), true],
+  PageUp: [() => go(-10), true],
+  Home: [() => goTo(0), true],
+  End: [() => goTo(viewList.length - 1), true],
+  Insert: [() => toggleFav(), true],
+  Enter: [() => toggleFav(), true],
+  Delete: [() => toggleDelCand(), true],
+  f: [() => toggleFit(), false],
+  F: [() => toggleFit(), false],
+  i: [() => toggleOverlay(), false],
+  I: [() => toggleOverlay(), false],
+  a: [() => toggleAf(), false],
+  A: [() => toggleAf(), false],
+  l: [() => toggleLoupe(), false],
+  L: [() => toggleLoupe(), false],
+  z: [() => zoomToFocus(), false],
+  Z: [() => zoomToFocus(), false],
+  r: [() => rotateCurrent(1), false],
+  R: [() => rotateCurrent(-1), false],
+  g: [() => jumpGroup(1), true],
+  G: [() => jumpGroup(-1), true],
+};
+
+const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
+
+function onKeyDown(e) {
+  for (const [id, close] of BLOCKING_DIALOGS) {
+    const modal = $(id);
+    if (modal && !modal.hidden) {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        close();
+      }
+      return;
+    }
+  }
+  if (e.target && TYPING_TAGS.includes(e.target.tagName)) return;
+  if (!viewList.length) return;
+  if (e.key === 'Escape') {
+    if (isSet(groupFilter) && typeof clearGroupFilter === 'function') {
+      e.preventDefault();
+      clearGroupFilter();
+    }
+    return;
+  }
+  if (!Object.prototype.hasOwnProperty.call(KEY_ACTIONS, e.key)) return;
+  const [run, prevent] = KEY_ACTIONS[e.key];
+  if (prevent) e.preventDefault();
+  run();
+}
+
+/** A clicked button gives the focus back, so Space and Enter never act on it as well. */
+function onDocumentClick(e) {
+  const target = e.target;
+  const btn = target && typeof target.closest === 'function' ? target.closest('button') : null;
+  if (btn && document.activeElement === btn) btn.blur();
+}
+
+function wireZoomAndInput() {
+  const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
+  click('btnFit', () => toggleFit());
+  click('btnRotR', () => rotateCurrent(1));
+  click('btnPRotR', () => rotateCurrent(1));
+  click('btnRotL', () => rotateCurrent(-1));
+  click('btnPRotL', () => rotateCurrent(-1));
+  click('btnFocusZoom', () => zoomToFocus());
+  document.addEventListener('keydown', onKeyDown);
+  document.addEventListener('click', onDocumentClick);
+  if (typeof window !== 'undefined') window.addEventListener('resize', onWindowResize);
+  if (mainImg) mainImg.addEventListener('dragstart', (e) => e.preventDefault());
+  if (!stage) return;
+  stage.addEventListener('wheel', onStageWheel, { passive: false });
+  stage.addEventListener('pointerdown', onStagePointerDown);
+  stage.addEventListener('pointermove', onStagePointerMove);
+  stage.addEventListener('pointerup', onStagePointerUp);
+  stage.addEventListener('pointercancel', onStagePointerUp);
+  stage.addEventListener('dblclick', onStageDblClick);
+  stage.addEventListener('touchstart', onStageTouchStart, { passive: true });
+  stage.addEventListener('touchend', onStageTouchEnd, { passive: true });
+  stage.addEventListener('mousedown', onStageMouseDown);
+}
 
 // ---- EXIF displays, focus markers and loupe -----------------------------------------------------
 
@@ -327,6 +804,60 @@ function showExifLoading(item) {}
 function showExifLines(item, lines) {}
 // Redraws the focus markers for the zoom and pan.
 function updateAfMarker() {}
+// Switches the EXIF overlay on or off.
+function toggleOverlay() {}
+// Switches the focus markers on or off.
+function toggleAf() {}
+// Switches the loupe on or off.
+function toggleLoupe() {}
+
+const AF_AGGREGATE_THRESHOLD = 20;
+
+/** The frames to draw for a photo: its display points, or one bounding frame for many; null without any. */
+function afDisplayPoints(it) {
+  const display = it && it.af && it.af.display;
+  if (!display || !display.length) return null;
+  if (display.length <= AF_AGGREGATE_THRESHOLD) return { pts: display, aggregated: false, count: display.length };
+  let x0 = 1;
+  let y0 = 1;
+  let x1 = 0;
+  let y1 = 0;
+  for (const p of display) {
+    x0 = Math.min(x0, p.x - p.w / 2);
+    y0 = Math.min(y0, p.y - p.h / 2);
+    x1 = Math.max(x1, p.x + p.w / 2);
+    y1 = Math.max(y1, p.y + p.h / 2);
+  }
+  x0 = Math.max(0, x0);
+  y0 = Math.max(0, y0);
+  x1 = Math.min(1, x1);
+  y1 = Math.min(1, y1);
+  const frame = { x: (x0 + x1) / 2, y: (y0 + y1) / 2, w: Math.max(0.01, x1 - x0), h: Math.max(0.01, y1 - y0),
+    focus: true, selected: false, aggregated: true };
+  return { pts: [frame], aggregated: true, count: display.length };
+}
+
+/** Centre of the focused points (all points when none is focused), or of the bounding frame; null without points. */
+function afFocusCenter(it) {
+  const set = afDisplayPoints(it);
+  if (!set) return null;
+  if (set.aggregated) return { cx: set.pts[0].x, cy: set.pts[0].y, aggregated: true };
+  const focused = set.pts.filter((p) => p.focus);
+  const pts = focused.length ? focused : set.pts;
+  const mean = (f) => pts.reduce((sum, p) => sum + f(p), 0) / pts.length;
+  return { cx: mean((p) => p.x), cy: mean((p) => p.y), aggregated: false };
+}
+
+/** Lays the marker layer over the image's layout box with the image's transform. */
+function syncAfLayer() {
+  if (!afLayer || !mainImg || !mainImg.offsetWidth) return;
+  const box = imgBox();
+  afLayer.style.left = `${box.left}px`;
+  afLayer.style.top = `${box.top}px`;
+  afLayer.style.width = `${box.w}px`;
+  afLayer.style.height = `${box.h}px`;
+  afLayer.style.transform = mainImg.style.transform || '';
+}
 // Refreshes the focus-check loupe.
 function updateLoupe() {}
 // Switches the loupe off again when the favourites view switched it on.
