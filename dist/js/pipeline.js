@@ -230,13 +230,47 @@ function fitTargetW(item) {
   return Math.max(FIT_MIN_W, t);
 }
 
+/** The host's image service in the desktop build; null in the browser build. */
+function hostImages() {
+  const image = typeof HOST_API !== 'undefined' && HOST_API ? HOST_API.image : null;
+  return image && typeof image.render === 'function' && typeof image.renderBytes === 'function' ? image : null;
+}
+
+/** Whether sized copies can be made: by the host, else by the page's own decoder. */
+function canRenderSized() {
+  return hasObjectUrls() && (hostImages() !== null || typeof createImageBitmap === 'function');
+}
+
 /**
  * Decodes the display source at targetW wide (orientation applied) and
  * re-encodes it as a JPEG object URL; null when this cannot be done. The one
- * place that turns a photo into a sized bitmap.
+ * place that turns a photo into a sized bitmap: the host decodes where it
+ * offers to, the page otherwise.
  * @returns {Promise<{url: string, w: number, h: number}|null>}
  */
-async function renderSized(item, targetW) {
+function renderSized(item, targetW) {
+  const images = hostImages();
+  return images ? renderSizedOnHost(images, item, targetW) : renderSizedInPage(item, targetW);
+}
+
+/** A whole file of an opened folder goes by path; anything else as bytes. */
+async function renderSizedOnHost(images, item, targetW) {
+  const src = dispFile(item);
+  if (!src || !hasObjectUrls()) return null;
+  const options = { width: targetW, quality: JPEG_QUALITY };
+  let out;
+  try {
+    const wholeFile = src instanceof HostFile && src.start === 0 && src.end === src.fileSize;
+    out = wholeFile ? await images.render(src.path, options)
+      : await images.renderBytes(await (await fileBlob(src)).arrayBuffer(), options);
+  } catch (_) {
+    return null; // refused or undecodable: a failed decode
+  }
+  if (!out || !out.jpeg || !out.jpeg.length || !out.width || !out.height) return null;
+  return { url: URL.createObjectURL(new Blob([out.jpeg], { type: 'image/jpeg' })), w: out.width, h: out.height };
+}
+
+async function renderSizedInPage(item, targetW) {
   const src = dispFile(item);
   if (!src || typeof createImageBitmap !== 'function' || !hasObjectUrls()) return null;
   let bitmap;
@@ -279,7 +313,7 @@ function decodeSized(item, targetW) {
   }
   const pending = sizedPending.get(item.key);
   if (pending && pending.w >= targetW) return pending.p;
-  if (typeof createImageBitmap !== 'function' || !hasDisp(item)) return Promise.resolve(null);
+  if (!canRenderSized() || !hasDisp(item)) return Promise.resolve(null);
   const epoch = cacheEpoch;
   const record = { w: targetW, p: null };
   record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch));
