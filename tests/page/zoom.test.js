@@ -1,0 +1,318 @@
+'use strict';
+// Zoom, pan and display rotation: the maths, the fit/zoom toggle and its
+// target, the wheel's limits and snapping, drag, double-click and swipe, the
+// focus zoom and the rotation per photo.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { openViewerPage, photoFiles, drain } = require('./viewer-page');
+
+const ROTATIONS = [0, 90, 180, 270];
+const near = (a, b, msg, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${msg}: ${a} vs ${b}`);
+
+/**
+ * The viewer with three photos on a stage of w x h and the image laid out at
+ * imgW x imgH in its centre; photos are fullW x fullH pixels.
+ */
+async function zoomPage({ w = 1000, h = 700, imgW = 1000, imgH = 667, fullW = 6000, fullH = 4000 } = {}) {
+  const page = openViewerPage({ stage: { w, h } });
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg']));
+  await drain(page);
+  const img = page.el('mainImg');
+  Object.assign(img, { offsetWidth: imgW, offsetHeight: imgH, offsetLeft: (w - imgW) / 2, offsetTop: (h - imgH) / 2,
+    naturalWidth: imgW, naturalHeight: imgH });
+  page.el('stage').getBoundingClientRect = () => ({ left: 0, top: 0 });
+  page.context.__full = { fullW, fullH };
+  page.run('for (const it of viewList) Object.assign(it, __full)');
+  page.run('setFit()');
+  return page;
+}
+
+/** Where image fraction (fx, fy) lands on the stage under the image's CSS transform. */
+function projected(page, fx, fy) {
+  const img = page.el('mainImg');
+  const m = /^translate\((-?[\d.e-]+)px, (-?[\d.e-]+)px\) scale\(([\d.e-]+)\)(?: rotate\((\d+)deg\))?$/
+    .exec(img.style.transform);
+  assert.ok(m, `transform ${img.style.transform}`);
+  const [x, y, s] = m.slice(1, 4).map(Number);
+  const deg = m[4] ? Number(m[4]) : 0;
+  const u = fx * img.offsetWidth;
+  const v = fy * img.offsetHeight;
+  const a = (deg * Math.PI) / 180;
+  return {
+    x: img.offsetLeft + x + s * (u * Math.cos(a) - v * Math.sin(a)),
+    y: img.offsetTop + y + s * (u * Math.sin(a) + v * Math.cos(a)),
+  };
+}
+
+const wheel = (page, x, y, deltaY, deltaMode = 0) => {
+  const event = { clientX: x, clientY: y, deltaY, deltaMode, prevented: false, preventDefault() { this.prevented = true; } };
+  for (const fn of page.el('stage').listeners.wheel) fn(event);
+  return event;
+};
+const fire = (page, type, event) => { for (const fn of page.el('stage').listeners[type]) fn(event); };
+
+test('point and image fraction convert both ways under every rotation', async () => {
+  const { get } = await zoomPage();
+  const panForPoint = get('panForPoint');
+  const fractionsAt = get('fractionsAt');
+  for (const rot of ROTATIONS) {
+    for (const [fx, fy, s] of [[0.5, 0.5, 1], [0.1, 0.8, 2.5], [0, 1, 0.3], [0.97, 0.03, 6]]) {
+      const pan = panForPoint(rot, s, fx, fy, 420, 310, 900, 600);
+      const back = fractionsAt(rot, s, 420 - pan.x, 310 - pan.y, 900, 600);
+      near(back.fx, fx, `fx at ${rot}° zoom ${s}`);
+      near(back.fy, fy, `fy at ${rot}° zoom ${s}`);
+    }
+  }
+});
+
+test('the transform puts the chosen image point under the chosen stage point, turned or not', async () => {
+  for (const rot of ROTATIONS) {
+    const page = await zoomPage();
+    page.run(`rotMap.set(current().key, ${rot}); setZoomRel(4, 0.3, 0.6, 400, 300)`);
+    const p = projected(page, 0.3, 0.6);
+    near(p.x, 400, `x at ${rot}°`, 1e-6);
+    near(p.y, 300, `y at ${rot}°`, 1e-6);
+    const f = page.run('cursorFractions(400, 300)');
+    near(f.fx, 0.3, `cursorFractions fx at ${rot}°`);
+    near(f.fy, 0.6, `cursorFractions fy at ${rot}°`);
+    // the apparent top-left corner sits at the pan
+    const corner = { 0: [0, 0], 90: [0, 1], 180: [1, 1], 270: [1, 0] }[rot];
+    const c = projected(page, ...corner);
+    near(c.x, page.get('panX'), `corner x at ${rot}°`, 1e-6);
+    near(c.y, page.get('panY'), `corner y at ${rot}°`, 1e-6);
+  }
+});
+
+test('pan clamping covers the stage when larger and centres when smaller', async () => {
+  const clampAxis = (await zoomPage()).get('clampAxis');
+  const cases = [
+    // [pan, image size, stage size, expected]
+    [-50, 2000, 1000, -50],
+    [30, 2000, 1000, 0],
+    [-1500, 2000, 1000, -1000],
+    [-300, 600, 1000, 200],
+    [999, 1000, 1000, 0],
+  ];
+  for (const [pan, size, stage, want] of cases) assert.equal(clampAxis(pan, size, stage), want, `${pan}, ${size}, ${stage}`);
+});
+
+test('wheel zoom: steps, limits and snapping to fit', async () => {
+  const page = await zoomPage();
+  const wheelZoom = page.get('wheelZoom');
+  const wheelPixels = page.get('wheelPixels');
+  const cases = [
+    // [zoom, dy px, fit scale, expected]
+    // from exactly fit either way
+    [1, -100, 1 / 6, Math.exp(0.16)],
+    [1, 100, 1 / 6, Math.exp(-0.16)],
+    // crossing fit snaps to it
+    [1.1, 100, 1 / 6, 1],
+    [1.0015, 1, 1 / 6, 1],
+    [0.9, -100, 1 / 6, 1],
+    // limits: 20 % of fit, 400 % of full size, never below 1.5 x fit as the upper one
+    [0.21, 1000, 1 / 6, 0.2],
+    [20, -1000, 1 / 6, 24],
+    [1.2, -1000, 1, 4],
+    [1.2, -1000, 4, 1.5],
+  ];
+  for (const [s, dy, f, want] of cases) near(wheelZoom(s, dy, f), want, `${s} by ${dy} at ${f}`, 1e-12);
+  assert.deepEqual([wheelPixels(3, 0, 700), wheelPixels(3, 1, 700), wheelPixels(0.5, 2, 700)], [3, 48, 350]);
+});
+
+test('the wheel keeps the pixel under the pointer, snaps back to fit, goes below fit only on a further step', async () => {
+  // the turned photo is laid out within its rotation limits (700 wide on a 700 high stage)
+  for (const [rot, layout] of [[0, {}], [90, { imgW: 700, imgH: 467 }]]) {
+    const page = await zoomPage(layout);
+    if (rot) page.run(`rotMap.set(current().key, ${rot}); setFit()`);
+    const before = page.run('cursorFractions(450, 300)');
+    const ev = wheel(page, 450, 300, -800);
+    assert.equal(ev.prevented, true);
+    near(page.get('zoomS'), Math.exp(1.28), 'zoomed in');
+    const after = page.run('cursorFractions(450, 300)');
+    near(after.fx, before.fx, `fx kept at ${rot}°`);
+    near(after.fy, before.fy, `fy kept at ${rot}°`);
+    assert.notEqual(page.get('resTimer'), null, 'resolution check requested');
+    assert.equal(page.el('stage').classList.contains('zoomed'), true);
+  }
+  const page = await zoomPage();
+  wheel(page, 500, 350, -100);
+  wheel(page, 500, 350, 200);
+  assert.equal(page.get('zoomS'), 1, 'snapped to fit');
+  assert.equal(page.el('mainImg').style.transform, '');
+  wheel(page, 500, 350, 100);
+  near(page.get('zoomS'), Math.exp(-0.16), 'below fit');
+  assert.match(page.el('btnFit').innerHTML, /^縮小 \d+% <kbd>F<\/kbd>$/);
+  for (let i = 0; i < 30; i += 1) wheel(page, 500, 350, 100);
+  assert.equal(page.get('zoomS'), 0.2);
+  assert.deepEqual([page.get('panX'), page.get('panY')], [400, (700 - 667 * 0.2) / 2], 'centred when smaller');
+
+  // no displayable photo or no layout: the page keeps the wheel
+  page.run('mainImg.offsetWidth = 0');
+  assert.equal(wheel(page, 1, 1, -100).prevented, false);
+});
+
+test('F toggles fit and the last zoom; the focus zoom leaves that target alone; the button names it', async () => {
+  const page = await zoomPage(); // fit scale 1/6
+  const btn = page.el('btnFit');
+  assert.equal(btn.innerHTML, '全体表示 <kbd>F</kbd>');
+  assert.equal(btn.title, '拡大する (F／ダブルクリック)：等倍 100%まで拡大します');
+  page.run('toggleFit()');
+  near(page.get('zoomS'), 6, 'first F goes to 100 %');
+  assert.equal(btn.innerHTML, '等倍 100% <kbd>F</kbd>');
+  assert.equal(btn.title, '全体表示に戻す (F／ダブルクリック)');
+  assert.equal(btn.classList.contains('active'), true);
+
+  page.run('setZoomRel(15, 0.5, 0.5, 500, 350)'); // 250 %, as a wheel zoom leaves it
+  assert.equal(btn.innerHTML, '拡大 250% <kbd>F</kbd>');
+  page.run('toggleFit()');
+  assert.equal(page.get('zoomS'), 1);
+  assert.equal(btn.title, '拡大する (F／ダブルクリック)：250%まで拡大します');
+  assert.equal(btn.classList.contains('active'), false);
+
+  page.run("current().af = { display: [{ x: 0.2, y: 0.3, w: 0.05, h: 0.05, focus: true }] }; zoomToFocus()");
+  near(page.get('zoomS'), 6, 'focus zoom at 100 %');
+  page.run('toggleFit()');
+  page.run('toggleFit()');
+  near(page.get('zoomS'), 15, 'F still goes to 250 %');
+
+  // a photo smaller than the stage stays at fit
+  const small = await zoomPage({ imgW: 640, imgH: 427, fullW: 640, fullH: 427 });
+  small.run("toggleFit(); current().af = { display: [{ x: 0.5, y: 0.5, w: 0.1, h: 0.1, focus: true }] }; zoomToFocus()");
+  assert.equal(small.get('zoomS'), 1);
+  assert.equal(small.el('mainImg').style.transform, '');
+});
+
+test('the focus zoom explains each missing piece, switches the markers on and centres the focus point', async () => {
+  const cases = [
+    // [setup, toast]
+    ['viewList = []; curIdx = 0', 'ピント位置ズームは写真を表示中のとき使えます'],
+    ['current().af = undefined', 'EXIFを読み込み中です。少し待ってからもう一度押してください'],
+    ["current().af = null; current().afInfo = { tag: 'x', hasCoords: false }",
+      'AF情報はありますが未対応形式のため、ピント位置へズームできません'],
+    ['current().af = null; current().afInfo = null', 'この写真にはピント位置情報がありません'],
+    ["current().af = { display: [{ x: 0.5, y: 0.5, w: 0.1, h: 0.1, focus: true }] }; mainImg.offsetWidth = 0",
+      '画像の読み込み中です。少し待ってからもう一度押してください'],
+  ];
+  for (const [setup, message] of cases) {
+    const page = await zoomPage();
+    page.run(`${setup}; zoomToFocus()`);
+    assert.equal(page.el('toast').textContent, message);
+    assert.equal(page.el('toast').className, 'toast show err');
+    assert.equal(page.get('zoomS'), 1, message);
+  }
+
+  const page = await zoomPage();
+  page.run(`afOn = false; current().af = { display: [
+    { x: 0.2, y: 0.4, w: 0.02, h: 0.02, focus: true }, { x: 0.4, y: 0.6, w: 0.02, h: 0.02, focus: true },
+    { x: 0.9, y: 0.9, w: 0.02, h: 0.02, focus: false }] }; zoomToFocus()`);
+  assert.equal(page.get('afOn'), true);
+  assert.equal(page.el('btnAf').classList.contains('active'), true);
+  const f = page.run('cursorFractions(500, 350)');
+  near(f.fx, 0.3, 'focus centre x at the stage centre');
+  near(f.fy, 0.5, 'focus centre y at the stage centre');
+  assert.equal(page.el('toast').textContent, 'ピント位置へ等倍ズームしました（Fキーで全体表示に戻ります）');
+});
+
+test('double-click: fit and back, about the focus centre or the clicked pixel; buttons are left alone', async () => {
+  const dbl = (page, x, y, target = page.el('mainImg')) => fire(page, 'dblclick', { clientX: x, clientY: y, target });
+  const page = await zoomPage();
+  page.run("rotMap.set(current().key, 90); applyRotFitConstraints(); setFit()");
+  const f = page.run('cursorFractions(450, 380)');
+  dbl(page, 450, 380);
+  near(page.get('zoomS'), 6, 'to 100 %');
+  const centre = page.run('cursorFractions(500, 350)');
+  near(centre.fx, f.fx, 'the clicked pixel goes to the stage centre (x)');
+  near(centre.fy, f.fy, 'the clicked pixel goes to the stage centre (y)');
+  dbl(page, 10, 10);
+  assert.equal(page.get('zoomS'), 1);
+
+  page.run("current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] }; afOn = false");
+  dbl(page, 900, 600);
+  const af = page.run('cursorFractions(500, 350)');
+  assert.deepEqual([Math.round(af.fx * 1e6) / 1e6, Math.round(af.fy * 1e6) / 1e6], [0.1, 0.2]);
+
+  page.run('setFit()');
+  const button = { closest: (sel) => (sel === 'button' ? {} : null) };
+  dbl(page, 500, 350, button);
+  assert.equal(page.get('zoomS'), 1, 'a double-click on a button does not zoom');
+});
+
+test('drag pans only while zoomed in, clamped to the stage', async () => {
+  const page = await zoomPage();
+  const ptr = (type, x, y, extra = {}) => fire(page, type, { clientX: x, clientY: y, button: 0, pointerId: 1, target: page.el('mainImg'), ...extra });
+  ptr('pointerdown', 100, 100);
+  assert.equal(page.get('panDrag'), null, 'no drag at fit');
+  page.run('setZoomRel(3, 0.5, 0.5, 500, 350)');
+  const start = [page.get('panX'), page.get('panY')];
+  ptr('pointerdown', 100, 100);
+  assert.equal(page.el('stage').classList.contains('panning'), true);
+  ptr('pointermove', 140, 80);
+  assert.deepEqual([page.get('panX'), page.get('panY')], [start[0] + 40, start[1] - 20]);
+  ptr('pointermove', 100000, -100000);
+  assert.deepEqual([page.get('panX'), page.get('panY')], [0, 700 - 667 * 3]);
+  ptr('pointerup', 0, 0);
+  assert.equal(page.get('panDrag'), null);
+  assert.equal(page.el('stage').classList.contains('panning'), false);
+  ptr('pointerdown', 100, 100, { button: 2 });
+  assert.equal(page.get('panDrag'), null, 'secondary button');
+});
+
+test('swipes: more than 48 px changes the photo, never while zoomed in', async () => {
+  const cases = [
+    // [zoom, dx, expected index from 1]
+    [1, -48, 1],
+    [1, 48, 1],
+    [1, -49, 2],
+    [1, 49, 0],
+    [3, -200, 1],
+    [0.5, -200, 2],
+  ];
+  for (const [s, dx, want] of cases) {
+    const page = await zoomPage();
+    page.run(`go(1); setZoomRel(${s}, 0.5, 0.5, 500, 350)`);
+    fire(page, 'touchstart', { touches: [{ clientX: 300 }] });
+    fire(page, 'touchend', { changedTouches: [{ clientX: 300 + dx }] });
+    assert.equal(page.get('curIdx'), want, `zoom ${s}, dx ${dx}`);
+    assert.equal(page.get('tx'), null);
+  }
+});
+
+test('rotation: per photo, four turns remove the entry, kept while paging, gone with a new folder', async () => {
+  const page = await zoomPage();
+  const key = () => page.run('current().key');
+  page.run('rotateCurrent(1)');
+  assert.equal(page.get('rotMap').get(key()), 90);
+  assert.equal(page.el('toast').textContent, '↻ 表示を右へ90°回転しました（ファイルは変更されません）');
+  assert.deepEqual([page.el('mainImg').style.maxWidth, page.el('mainImg').style.maxHeight], ['700px', '1000px']);
+  page.run('rotateCurrent(-1)');
+  assert.equal(page.el('toast').textContent, '↺ 表示を左へ90°回転しました（ファイルは変更されません）');
+  assert.equal(page.get('rotMap').has(key()), false);
+  assert.deepEqual([page.el('mainImg').style.maxWidth, page.el('mainImg').style.maxHeight], ['', '']);
+  for (let i = 0; i < 4; i += 1) page.run('rotateCurrent(-1)');
+  assert.equal(page.get('rotMap').size, 0, 'four turns back at 0°');
+
+  page.run('setZoomRel(3, 0.5, 0.5, 500, 350); rotateCurrent(1)');
+  assert.equal(page.get('zoomS'), 1, 'a turned photo is shown fitted');
+  page.run('go(1); go(-1)');
+  assert.equal(page.run('rotDeg()'), 90, 'kept while paging');
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg']));
+  assert.equal(page.run('rotDeg()'), 0, 'a new folder starts unturned');
+  assert.equal(page.el('mainImg').style.maxWidth, '');
+
+  page.run('viewList = []; rotateCurrent(1)');
+  assert.equal(page.el('toast').textContent, '回転は写真を表示中のとき使えます');
+  assert.equal(page.el('toast').className, 'toast show err');
+});
+
+test('a window resize re-clamps a zoomed view and refits a turned one', async () => {
+  const page = await zoomPage();
+  page.run('setZoomRel(3, 0, 0, 0, 0)');
+  page.el('stage').clientWidth = 3500;
+  for (const fn of page.fakes.window.listeners.resize) fn({});
+  assert.equal(page.get('panX'), (3500 - 3000) / 2, 'the wider stage centres the image');
+  assert.notEqual(page.get('resTimer'), null);
+  page.run('rotateCurrent(1)');
+  page.el('stage').clientHeight = 900;
+  for (const fn of page.fakes.window.listeners.resize) fn({});
+  assert.equal(page.el('mainImg').style.maxWidth, '900px');
+});
