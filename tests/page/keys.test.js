@@ -1,0 +1,157 @@
+'use strict';
+// The page's one key listener: the key map and which keys keep the browser's
+// default, the working dialogs that take only Escape, typing fields, the
+// empty view list, and the click rule that releases a button's focus.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { openViewerPage, photoFiles } = require('./viewer-page');
+
+/** The viewer with five photos and every action the keys reach replaced by a recorder. */
+async function keysPage() {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg']));
+  page.context.calls = [];
+  // the burst-group actions may not be declared by the page yet: globals stand in
+  page.context.goGroup = null;
+  page.context.clearGroupFilter = null;
+  page.run(`
+    const rec = (name) => (...args) => { calls.push([name, ...args]); };
+    go = rec('go'); goTo = rec('goTo'); toggleFav = rec('toggleFav'); toggleDelCand = rec('toggleDelCand');
+    toggleFit = rec('toggleFit'); toggleOverlay = rec('toggleOverlay'); toggleAf = rec('toggleAf');
+    toggleLoupe = rec('toggleLoupe'); zoomToFocus = rec('zoomToFocus'); rotateCurrent = rec('rotateCurrent');
+    goGroup = rec('goGroup'); clearGroupFilter = rec('clearGroupFilter');`);
+  return page;
+}
+
+/** Sends one keydown to the page's listener; returns what it called and whether the default was prevented. */
+function press(page, key, extra = {}) {
+  page.context.calls.length = 0;
+  const event = { key, target: { tagName: 'BODY' }, prevented: false, preventDefault() { this.prevented = true; }, ...extra };
+  page.get('onKeyDown')(event);
+  return { calls: page.context.calls.map((c) => [...c]), prevented: event.prevented };
+}
+
+test('every key reaches its action; navigation and marks keep the browser from acting too', async () => {
+  const page = await keysPage();
+  const cases = [
+    // [key, expected call, default prevented]
+    // navigation
+    ['ArrowRight', ['go', 1], true],
+    [' ', ['go', 1], true],
+    ['ArrowLeft', ['go', -1], true],
+    ['Backspace', ['go', -1], true],
+    ['PageDown', ['go', 10], true],
+    ['PageUp', ['go', -10], true],
+    ['Home', ['goTo', 0], true],
+    ['End', ['goTo', 4], true],
+    // marks
+    ['Insert', ['toggleFav'], true],
+    ['Enter', ['toggleFav'], true],
+    ['Delete', ['toggleDelCand'], true],
+    // view toggles, lower and upper case alike
+    ['f', ['toggleFit'], false],
+    ['F', ['toggleFit'], false],
+    ['i', ['toggleOverlay'], false],
+    ['I', ['toggleOverlay'], false],
+    ['a', ['toggleAf'], false],
+    ['A', ['toggleAf'], false],
+    ['l', ['toggleLoupe'], false],
+    ['L', ['toggleLoupe'], false],
+    ['z', ['zoomToFocus'], false],
+    ['Z', ['zoomToFocus'], false],
+    // case decides the direction
+    ['r', ['rotateCurrent', 1], false],
+    ['R', ['rotateCurrent', -1], false],
+    ['g', ['goGroup', 1], true],
+    ['G', ['goGroup', -1], true],
+  ];
+  for (const [key, call, prevented] of cases) {
+    assert.deepEqual(press(page, key), { calls: [call], prevented }, JSON.stringify(key));
+  }
+  // ignored keys keep their default
+  for (const key of ['x', 'ArrowUp', 'ArrowDown', 'Tab', 'F5', 'Shift', 'constructor', 'toString']) {
+    assert.deepEqual(press(page, key), { calls: [], prevented: false }, key);
+  }
+  // modifiers are not examined
+  assert.deepEqual(press(page, 'f', { ctrlKey: true }).calls, [['toggleFit']]);
+  assert.deepEqual(press(page, 'a', { altKey: true, metaKey: true }).calls, [['toggleAf']]);
+});
+
+test('Escape clears a burst-group filter and otherwise leaves the browser its own handling', async () => {
+  const page = await keysPage();
+  assert.deepEqual(press(page, 'Escape'), { calls: [], prevented: false });
+  page.run('groupFilter = 0');
+  assert.deepEqual(press(page, 'Escape'), { calls: [['clearGroupFilter']], prevented: true });
+});
+
+test('an open working dialog takes Escape only, also with no photo loaded; other dialogs do not block', async () => {
+  const dialogs = ['feedbackModal', 'bulkModal', 'delModal'];
+  for (const id of dialogs) {
+    const page = await keysPage();
+    page.el(id).hidden = false;
+    assert.deepEqual(press(page, 'ArrowRight'), { calls: [], prevented: false }, `${id}: arrows do nothing`);
+    assert.deepEqual(press(page, 'Insert'), { calls: [], prevented: false }, id);
+    assert.deepEqual(press(page, 'Escape'), { calls: [], prevented: true }, id);
+    assert.equal(page.el(id).hidden, true, `${id} closed by Escape`);
+    assert.deepEqual(press(page, 'ArrowRight').calls, [['go', 1]], `${id}: keys act again once closed`);
+
+    const empty = openViewerPage();
+    empty.context.calls = [];
+    empty.el(id).hidden = false;
+    assert.equal(press(empty, 'Escape').prevented, true);
+    assert.equal(empty.el(id).hidden, true, `${id} closes with no photo loaded`);
+  }
+  const page = await keysPage();
+  page.el('settingsModal').hidden = false;
+  page.el('changelogModal').hidden = false;
+  assert.deepEqual(press(page, 'ArrowRight').calls, [['go', 1]], 'settings and change log do not block');
+  assert.deepEqual(press(page, 'Escape'), { calls: [], prevented: false });
+  assert.equal(page.el('settingsModal').hidden, false);
+});
+
+test('typing fields keep their keys; an empty view list ignores every shortcut', async () => {
+  const page = await keysPage();
+  for (const tagName of ['INPUT', 'SELECT', 'TEXTAREA']) {
+    for (const key of ['ArrowRight', 'Delete', 'f', ' ']) {
+      assert.deepEqual(press(page, key, { target: { tagName } }), { calls: [], prevented: false }, `${tagName} ${key}`);
+    }
+  }
+  assert.deepEqual(press(page, 'ArrowRight', { target: { tagName: 'BUTTON' } }).calls, [['go', 1]]);
+  page.run('viewList = []');
+  for (const key of ['ArrowRight', 'Insert', 'f', 'Escape', 'Home']) {
+    assert.deepEqual(press(page, key), { calls: [], prevented: false }, key);
+  }
+});
+
+test('the real actions: arrows wrap, End reaches the last photo, Insert marks the shown photo', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg']));
+  page.context.calls = [];
+  press(page, 'ArrowLeft');
+  assert.equal(page.el('curName').textContent, 'c.jpg');
+  press(page, ' ');
+  assert.equal(page.el('curName').textContent, 'a.jpg');
+  press(page, 'End');
+  assert.equal(page.el('curName').textContent, 'c.jpg');
+  press(page, 'Insert');
+  assert.equal(page.get('picked').has('c'), true);
+  press(page, 'Enter');
+  assert.equal(page.get('picked').has('c'), false);
+  press(page, 'Delete');
+  assert.equal(page.get('delCand').has('c'), true);
+});
+
+test('a click inside the focused button releases the focus; other clicks leave it', async () => {
+  const page = openViewerPage();
+  const onClick = page.get('onDocumentClick');
+  const button = { blurred: 0, blur() { this.blurred += 1; } };
+  const inside = { closest: (sel) => (sel === 'button' ? button : null) };
+  page.fakes.document.activeElement = button;
+  onClick({ target: inside });
+  assert.equal(button.blurred, 1);
+  page.fakes.document.activeElement = null;
+  onClick({ target: inside });
+  onClick({ target: { closest: () => null } });
+  onClick({ target: null });
+  assert.equal(button.blurred, 1);
+});
