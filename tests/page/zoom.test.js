@@ -182,7 +182,7 @@ test('F toggles fit and the last zoom; the focus zoom leaves that target alone; 
   assert.equal(small.el('mainImg').style.transform, '');
 });
 
-test('the focus zoom explains each missing piece, switches the markers on and centres the focus point', async () => {
+test('the focus zoom says what is missing, switches the markers on and centres the focus point', async () => {
   const cases = [
     // [setup, toast]
     ['viewList = []; curIdx = 0', 'ピント位置ズームは写真を表示中のとき使えます'],
