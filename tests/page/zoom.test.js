@@ -316,3 +316,29 @@ test('a window resize re-clamps a zoomed view and refits a turned one', async ()
   for (const fn of page.fakes.window.listeners.resize) fn({});
   assert.equal(page.el('mainImg').style.maxWidth, '900px');
 });
+
+test('the focus centre: focused points, all points when none is focused, the bounding frame of many', async () => {
+  const afFocusCenter = (await zoomPage()).get('afFocusCenter');
+  const pt = (x, y, focus = false, w = 0.1, h = 0.1) => ({ x, y, w, h, focus });
+  const grid = Array.from({ length: 21 }, (_, i) => pt(0.02 + (i % 7) * 0.1, 0.1 + Math.floor(i / 7) * 0.2, i === 3));
+  const cases = [
+    // [af, expected centre or null]
+    [undefined, null],
+    [null, null],
+    [{ display: [] }, null],
+    [{ display: [pt(0.2, 0.2, true), pt(0.4, 0.6, true), pt(0.9, 0.9)] }, { cx: 0.3, cy: 0.4, aggregated: false }],
+    [{ display: [pt(0.2, 0.2), pt(0.4, 0.6)] }, { cx: 0.3, cy: 0.4, aggregated: false }],
+    // 21 points: one frame over x -0.03 (kept at 0) to 0.67 and y 0.05 to 0.55
+    [{ display: grid }, { cx: 0.335, cy: 0.3, aggregated: true }],
+  ];
+  for (const [af, want] of cases) {
+    const got = afFocusCenter({ key: 'k', af });
+    if (want === null) {
+      assert.equal(got, null, JSON.stringify(af));
+      continue;
+    }
+    near(got.cx, want.cx, 'cx');
+    near(got.cy, want.cy, 'cy');
+    assert.equal(got.aggregated, want.aggregated);
+  }
+});
