@@ -250,7 +250,7 @@ function onMainImgLoad() {
   }
   if (rotDeg()) {
     applyRotFitConstraints();
-    if (zoomS > 0.999 && zoomS < 1.001) setFit();
+    if (isFitZoom(zoomS)) setFit();
     else {
       clampPan();
       applyZoom();
