@@ -531,7 +531,7 @@ function loadKV() {
 function saveKV() {
   // Fields whose settings are not built yet are written at their defaults.
   const settings = {
-    afOn: true,
+    afOn,
     overlayOn: true,
     pillLocked: false,
     filmOn: true,
