@@ -1,0 +1,130 @@
+#!/usr/bin/env node
+'use strict';
+// Fit-size (1920 px, quality 0.92) and thumbnail (192 px, quality 0.82)
+// copies of generated 24 and 45 megapixel JPEGs in the desktop build: through
+// the host's image service beside the page's own createImageBitmap + canvas
+// path, in the same page: median ms of each and their ratio; then fit-size
+// photos per second through the service with 2 and 8 in flight.
+// The service's times include reading the file; the page path starts from
+// bytes already in the page, as a picked file would be.
+// Runs itself under Xvfb when there is no display. KIVRANA_BUILD_DIR picks
+// the build (default build).
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+if (!process.env.DISPLAY) {
+  execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', process.execPath, __filename], { stdio: 'inherit' });
+  process.exit(0);
+}
+
+const { startApp } = require(path.join(__dirname, '..', 'tests', 'desktop', 'webdriver'));
+
+const RUNS = 5;
+const SIZES = [['24 MP', 6000, 4000], ['45 MP', 8256, 5504]];
+const TARGETS = [['fit 1920', 1920, 0.92], ['thumb 192', 192, 0.82]];
+const THROUGHPUT_PHOTOS = 32;
+const IN_FLIGHT = [2, 8];
+
+const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+// One copy through the service: ms and the answer's width.
+const BY_SERVICE = `
+  const [file, width, quality] = arguments;
+  const started = performance.now();
+  const out = await __HOST__.image.render(file, { width, quality });
+  return { ms: performance.now() - started, width: out.width };`;
+
+// One copy the way the browser build makes it: decode resized, draw, encode.
+const IN_PAGE = `
+  const [file, width, quality] = arguments;
+  const blob = new Blob([await __HOST__.fs.readFile(file)], { type: 'image/jpeg' });
+  const started = performance.now();
+  const bitmap = await createImageBitmap(blob, { resizeWidth: width, resizeQuality: 'high', imageOrientation: 'from-image' });
+  const canvas = document.createElement('canvas');
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  canvas.getContext('2d').drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const jpeg = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
+  canvas.width = 0;
+  return { ms: performance.now() - started, width: jpeg && jpeg.size ? width : 0 };`;
+
+// Photos per second through the service with `inFlight` copies asked at once.
+const THROUGHPUT = `
+  const [files, inFlight] = arguments;
+  let next = 0;
+  const started = performance.now();
+  const worker = async () => {
+    while (next < files.length) {
+      const file = files[next];
+      next += 1;
+      await __HOST__.image.render(file, { width: 1920, quality: 0.92 });
+    }
+  };
+  await Promise.all(Array.from({ length: inFlight }, worker));
+  return files.length / ((performance.now() - started) / 1000);`;
+
+// Soft gradients with noise, 4:2:0 at quality 92, as a camera would write them.
+function writePhoto(file, width, height) {
+  execFileSync('convert', ['-size', `${width}x${height}`, 'gradient:red-blue', '-attenuate', '0.2', '+noise', 'Gaussian',
+    '-sampling-factor', '4:2:0', '-quality', '92', file]);
+}
+
+async function medianMs(app, script, args) {
+  const times = [];
+  for (let i = 0; i <= RUNS; i += 1) {
+    const { ms, width } = await app.execute(script, args);
+    if (!width) throw new Error(`no copy of ${args[0]} at ${args[1]} px`);
+    if (i > 0) times.push(ms); // the first is a warm-up
+  }
+  return median(times);
+}
+
+(async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-decode-'));
+  const photos = path.join(dir, 'photos');
+  fs.mkdirSync(photos);
+  const launch = path.join(dir, 'start.jpg');
+  fs.writeFileSync(launch, '');
+  console.error('generating test photos...');
+  const files = SIZES.map(([label, width, height]) => {
+    const file = path.join(photos, `${width}x${height}.jpg`);
+    writePhoto(file, width, height);
+    return { label, file };
+  });
+  const many = Array.from({ length: THROUGHPUT_PHOTOS }, (_, i) => {
+    const file = path.join(photos, `copy-${i}.jpg`);
+    fs.linkSync(files[0].file, file);
+    return file;
+  });
+  const app = await startApp({ args: [launch] });
+  try {
+    console.log(`median of ${RUNS} copies each, after one warm-up`);
+    console.log(`${'photo'.padEnd(8)} ${'copy'.padEnd(10)} ${'service ms'.padStart(11)} ${'in-page ms'.padStart(11)} ${'ratio'.padStart(7)}`);
+    const rows = [];
+    for (const { label, file } of files) {
+      for (const [name, width, quality] of TARGETS) {
+        rows.push({ label, name, service: await medianMs(app, BY_SERVICE, [file, width, quality]), file, width, quality });
+      }
+    }
+    // The page path last: its memory is not given back at once.
+    for (const row of rows) {
+      row.page = await medianMs(app, IN_PAGE, [row.file, row.width, row.quality]);
+      console.log(`${row.label.padEnd(8)} ${row.name.padEnd(10)} ${row.service.toFixed(1).padStart(11)} ` +
+        `${row.page.toFixed(1).padStart(11)} ${(row.page / row.service).toFixed(2).padStart(7)}`);
+    }
+    console.log(`\nfit 1920 copies of the 24 MP photo through the service (${THROUGHPUT_PHOTOS} files)`);
+    for (const inFlight of IN_FLIGHT) {
+      const rate = await app.execute(THROUGHPUT, [many, inFlight]);
+      console.log(`${inFlight} in flight: ${rate.toFixed(2)} photos/s`);
+    }
+  } finally {
+    await app.quit();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+})().catch((error) => {
+  console.error(error.message);
+  process.exit(1);
+});
