@@ -117,6 +117,7 @@ void handle(DecodePool& pool, const std::shared_ptr<const FileScope>& scope, std
   if (operation == "renderBytes") {
     const auto frame = split_framed_request(request.body);
     if (!frame) return respond(HostReply::error(400, "renderBytes: " + frame.error()));
+    if (frame->image.size() > kMaxFileBytes) return respond(HostReply::error(413, "renderBytes: too large for a photograph"));
     const auto args = CallArgs::parse({request.command, "application/json", std::string(frame->header), request.caller});
     if (!args) return respond(HostReply::error(400, args.error()));
     auto render = read_options(*args, request.command);

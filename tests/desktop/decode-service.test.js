@@ -142,3 +142,21 @@ test('the image service answers sized JPEGs and refuses bad requests', TIMEOUT, 
     fs.rmSync(outside, { recursive: true, force: true });
   }
 });
+
+test('a photo the host cannot decode falls back to the file itself', TIMEOUT, async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-decode-'));
+  // a PNG under a JPEG name: the engine shows it, the host's decoder refuses it
+  execFileSync('convert', ['-size', '640x480', 'xc:green', `png:${path.join(root, 'other.jpg')}`]);
+  const app = await startApp({ args: [path.join(root, 'other.jpg')] });
+  try {
+    const refused = await app.execute(CALL, ['render', path.join(root, 'other.jpg'), { width: 400 }]);
+    assert.ok(refused.error, 'the host refuses it');
+    const shown = await app.execute(SHOWN_COLOURS, ['other.jpg']);
+    assert.ok(shown, 'the photo is shown');
+    assert.deepEqual([shown.width, shown.height], [640, 480], 'at its own size');
+    assert.ok(near(shown.top, [0, 128, 0]), `its own pixels: ${shown.top}`);
+  } finally {
+    await app.quit();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
