@@ -6,21 +6,12 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, removeDir, ROOT } = require('./webdriver');
+const { startApp, withApp, removeDir, ROOT } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const PAGE_URL = 'kivrana://localhost/index.html';
 const BROWSER_BUILD = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'page', 'index.html');
 const TIMEOUT = { timeout: 90000 };
-
-async function withApp(options, body) {
-  const app = await startApp(options);
-  try {
-    await body(app);
-  } finally {
-    await app.quit();
-  }
-}
 
 test('opens the window "main" as Kivrana at 1360 x 900, no smaller than 900 x 600, showing the embedded page', TIMEOUT, () =>
   withApp({}, async (app) => {

@@ -5,24 +5,15 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 
-const { startApp, waitUntil } = require('./webdriver');
+const { withApp, waitUntil } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const TIMEOUT = { timeout: 90000 };
 
-async function withApp(body) {
-  const app = await startApp();
-  try {
-    await body(app);
-  } finally {
-    await app.quit();
-  }
-}
-
 const dialogTitled = (app, title) => waitUntil(() => windowsOf(app.pid).find((w) => w.title === title), 10000, title);
 
 test('a message box opens under its own title, pending, while other calls are answered', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     // Markup and format directives in the page's texts stay plain text.
     await app.execute(`window.answer = 'pending';
       __HOST__.dialog.message('<b>%s %n</b> 削除候補', { title: '確認 <i>%d</i>', kind: 'warning' })
@@ -34,7 +25,7 @@ test('a message box opens under its own title, pending, while other calls are an
   }));
 
 test('the folder picker opens under the page\'s title, pending', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     await app.execute(`window.answer = 'pending';
       __HOST__.dialog.open({ directory: true, multiple: false, title: '写真フォルダを選択' })
         .then((chosen) => { window.answer = chosen; });`);

@@ -8,18 +8,9 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp } = require('./webdriver');
+const { withApp } = require('./webdriver');
 
 const TIMEOUT = { timeout: 90000 };
-
-async function withApp(options, body) {
-  const app = await startApp(options);
-  try {
-    await body(app);
-  } finally {
-    await app.quit();
-  }
-}
 
 // Runs a host call in the page (H is __HOST__): {value} when it resolves
 // (bytes as a plain array), {error} with the message when it rejects.

@@ -6,17 +6,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, makeDataDir, removeDir, waitUntil, alive, descendantsOf, BINARY } = require('./webdriver');
+const {
+  startApp, makeDataDir, removeDir, waitUntil, alive, descendantsOf, processStartTime, BINARY,
+} = require('./webdriver');
 
 const TIMEOUT = { timeout: 90000 };
-
-// A process's start time in whole seconds since the epoch, from procfs.
-function startTime(pid) {
-  const btime = Number(/^btime (\d+)$/m.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
-  return btime + Math.floor(ticks / 100);
-}
 
 // Running processes of this program whose arguments are exactly these.
 function instancesWith(args) {
@@ -35,7 +29,7 @@ function instancesWith(args) {
 test('relaunch starts the same program with the same arguments while two other instances run', TIMEOUT, async () => {
   const home = makeDataDir();
   const registry = path.join(home, 'run', 'kivrana-instances.txt');
-  const other = `${process.pid}:${startTime(process.pid)}`;  // stands for two other running instances
+  const other = `${process.pid}:${processStartTime(process.pid)}`;  // stands for two other running instances
   fs.writeFileSync(registry, [other, other].join('\n'));
   const photo = path.join(home, 'Relaunch Test', 'IMG_0007.JPG');
   const args = ['--automation', photo, '--later'];
@@ -48,7 +42,7 @@ test('relaunch starts the same program with the same arguments while two other i
     successor = await waitUntil(() => instancesWith(args)[0], 10000, 'the new instance');
     // Registered in its own right: the first one left before it started.
     await waitUntil(() => fs.readFileSync(registry, 'utf8').includes(`${successor}:`), 10000, 'the new registry entry');
-    assert.deepEqual(fs.readFileSync(registry, 'utf8').split('\n'), [other, other, `${successor}:${startTime(successor)}`]);
+    assert.deepEqual(fs.readFileSync(registry, 'utf8').split('\n'), [other, other, `${successor}:${processStartTime(successor)}`]);
   } finally {
     if (successor) {
       const pids = [successor, ...descendantsOf(successor)];

@@ -4,20 +4,11 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 
-const { startApp, waitUntil, alive, descendantsOf } = require('./webdriver');
+const { withApp, waitUntil, alive, descendantsOf } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const TIMEOUT = { timeout: 90000 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function withApp(body) {
-  const app = await startApp();
-  try {
-    await body(app);
-  } finally {
-    await app.quit();
-  }
-}
 
 const inPage = (app, code) => app.execute(`const W = __HOST__.window.getCurrentWindow(); return (async () => { ${code} })();`);
 
@@ -34,7 +25,7 @@ async function endsApp(app, code, ms, webMs = 10000) {
 }
 
 test('frame, scale and position follow the page\'s calls', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     await inPage(app, 'await W.setDecorations(false);');
     await waitUntil(() => windowsOf(app.pid)[0]?.frameless === true, 5000, 'the frame to go');
     await inPage(app, 'await W.setDecorations(true);');
@@ -55,12 +46,12 @@ test('frame, scale and position follow the page\'s calls', TIMEOUT, () =>
   }));
 
 test('a close without a close handler ends the app at once', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     await endsApp(app, 'await W.close();', 5000);
   }));
 
 test('a close handler that prevents keeps the window; destroy then ends the app', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     await inPage(app, `window.closeAsked = 0;
       await W.onCloseRequested((event) => { window.closeAsked += 1; event.preventDefault(); });
       await W.close();`);
@@ -72,13 +63,13 @@ test('a close handler that prevents keeps the window; destroy then ends the app'
   }));
 
 test('a close handler that lets the close go ends the app once it has finished', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     await inPage(app, 'await W.onCloseRequested(async () => { await new Promise((r) => setTimeout(r, 300)); });');
     await endsApp(app, 'await W.close();', 5000);
   }));
 
 test('removing the close handler restores the plain close', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     await inPage(app, `const off = await W.onCloseRequested((event) => event.preventDefault());
       off();
       await new Promise((r) => setTimeout(r, 200));`);
@@ -86,7 +77,7 @@ test('removing the close handler restores the plain close', TIMEOUT, () =>
   }));
 
 test('a page that does not take the close request within seconds is closed anyway', TIMEOUT, () =>
-  withApp(async (app) => {
+  withApp({}, async (app) => {
     // The handler blocks the page's script thread for 12 s; its web process
     // ends only after that.
     await inPage(app, 'await W.onCloseRequested(() => { const end = Date.now() + 12000; while (Date.now() < end); });');

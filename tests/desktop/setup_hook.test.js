@@ -7,18 +7,10 @@ const path = require('node:path');
 const { test } = require('node:test');
 
 const { launch, waitUntil } = require('./direct');
-const { makeDataDir, removeDir } = require('./webdriver');
+const { makeDataDir, removeDir, processStartTime } = require('./webdriver');
 const { windowsOf, startXServer } = require('./x11');
 
 const TIMEOUT = { timeout: 90000 };
-
-// A process's start time in whole seconds since the epoch, from procfs.
-function startTime(pid) {
-  const btime = Number(/^btime (\d+)$/m.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
-  return btime + Math.floor(ticks / 100);
-}
 
 test('on a 1366 x 768 monitor the window shrinks to 96 % x 92 % of it and is centred', TIMEOUT, async () => {
   const x = await startXServer('1366x768');
@@ -39,7 +31,7 @@ test('on a 1366 x 768 monitor the window shrinks to 96 % x 92 % of it and is cen
 test('with three live instances registered, a fourth start shows the limit message and leaves the registry alone', TIMEOUT, async () => {
   const home = makeDataDir();
   const registry = path.join(home, 'run', 'kivrana-instances.txt');
-  const live = `${process.pid}:${startTime(process.pid)}`;  // duplicates count one by one
+  const live = `${process.pid}:${processStartTime(process.pid)}`;  // duplicates count one by one
   fs.writeFileSync(registry, [live, live, live].join('\n'));
   const fourth = launch({ home });
   try {

@@ -237,4 +237,24 @@ async function startApp({ args = [], env = {}, dataDir, launchItself = false } =
   }
 }
 
-module.exports = { startApp, makeDataDir, removeDir, appEnv, waitUntil, alive, descendantsOf, BINARY, ROOT };
+// Runs the body against a freshly started app and always quits it.
+async function withApp(options, body) {
+  const app = await startApp(options);
+  try {
+    await body(app);
+  } finally {
+    await app.quit();
+  }
+}
+
+// A process's start time in whole seconds since the epoch, from procfs.
+function processStartTime(pid) {
+  const btime = Number(/^btime (\d+)$/m.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  return btime + Math.floor(ticks / 100);
+}
+
+module.exports = {
+  startApp, withApp, makeDataDir, removeDir, appEnv, waitUntil, alive, descendantsOf, processStartTime, BINARY, ROOT,
+};
