@@ -160,3 +160,27 @@ test('a photo the host cannot decode falls back to the file itself', TIMEOUT, as
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('renders asked beyond the decode queue are refused at once, and the host goes on', TIMEOUT, async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-decode-'));
+  const big = path.join(root, 'big.jpg');
+  execFileSync('convert', ['-size', '6000x4000', 'gradient:red-blue', '-quality', '92', big]);
+  const app = await startApp({ args: [big] });
+  try {
+    const answers = await app.execute(`
+      const [file, count] = arguments;
+      const all = Array.from({ length: count }, () => window.__HOST__.image.render(file, { width: 1920 })
+        .then((out) => out.width, (error) => String(error.message || error)));
+      return Promise.all(all);`, [big, 150]);
+    const rendered = answers.filter((a) => a === 1920).length;
+    const refused = answers.filter((a) => typeof a === 'string');
+    assert.ok(rendered >= 64, `the queue's worth is rendered: ${rendered}`);
+    assert.ok(refused.length > 0, 'the rest is refused');
+    for (const message of refused) assert.match(message, /too many images waiting/);
+    assert.equal(rendered + refused.length, 150);
+    assert.deepEqual(await app.execute(CALL, ['render', big, { width: 100 }]), { width: 100, height: 67, jpeg: true });
+  } finally {
+    await app.quit();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
