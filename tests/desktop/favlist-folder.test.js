@@ -8,24 +8,12 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, ROOT } = require('./webdriver');
+const { startApp, sleep, waitFor, ROOT } = require('./webdriver');
 
 const TIMEOUT = { timeout: 120000 };
 const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
 const LIST = 'kivrana-favorites.txt';
 const OLD_LIST = 'お気に入り一覧.txt';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(read, want, ms = 10000) {
-  const end = Date.now() + ms;
-  let got = read();
-  while (JSON.stringify(got) !== JSON.stringify(want) && Date.now() < end) {
-    await sleep(50);
-    got = read();
-  }
-  return got;
-}
 
 const readList = (dir) => (fs.existsSync(path.join(dir, LIST)) ? fs.readFileSync(path.join(dir, LIST)).toString('hex') : null);
 

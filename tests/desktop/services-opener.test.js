@@ -8,11 +8,9 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, waitUntil } = require('./webdriver');
+const { startApp, waitUntil, sleep } = require('./webdriver');
 
 const TIMEOUT = { timeout: 90000 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // A desktop where every web, mail and telephone address opens with a script
 // that appends it to a file.
 function recordingDesktop() {

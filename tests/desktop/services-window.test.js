@@ -4,12 +4,10 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 
-const { withApp, waitUntil, alive, descendantsOf } = require('./webdriver');
+const { withApp, waitUntil, alive, descendantsOf, sleep } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const TIMEOUT = { timeout: 90000 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 const inPage = (app, code) => app.execute(`const W = __HOST__.window.getCurrentWindow(); return (async () => { ${code} })();`);
 
 // Runs page code that ends the app (from a timer, since the driver's call

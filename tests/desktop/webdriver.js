@@ -41,6 +41,18 @@ function alive(pid) {
   }
 }
 
+// Reads until the value equals the wanted one or time runs out, and returns
+// the last value read, so a failing assertion shows what was there instead.
+async function waitFor(read, want, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  let got = await read();
+  while (JSON.stringify(got) !== JSON.stringify(want) && Date.now() < end) {
+    await sleep(50);
+    got = await read();
+  }
+  return got;
+}
+
 async function waitUntil(test, timeoutMs, what) {
   const end = Date.now() + timeoutMs;
   for (;;) {
@@ -256,5 +268,6 @@ function processStartTime(pid) {
 }
 
 module.exports = {
-  startApp, withApp, makeDataDir, removeDir, appEnv, waitUntil, alive, descendantsOf, processStartTime, BINARY, ROOT,
+  startApp, withApp, makeDataDir, removeDir, appEnv, sleep, waitFor, waitUntil, alive, descendantsOf,
+  processStartTime, BINARY, ROOT,
 };
