@@ -66,9 +66,10 @@ const THROUGHPUT = `
   await Promise.all(Array.from({ length: inFlight }, worker));
   return files.length / ((performance.now() - started) / 1000);`;
 
-// Soft gradients with noise, 4:2:0 at quality 92, as a camera would write them.
+// Soft gradients with sensor-like noise, 4:2:0 at quality 92, about the size
+// a camera writes (7 MB at 24 MP).
 function writePhoto(file, width, height) {
-  execFileSync('convert', ['-size', `${width}x${height}`, 'gradient:red-blue', '-attenuate', '0.2', '+noise', 'Gaussian',
+  execFileSync('convert', ['-size', `${width}x${height}`, 'gradient:red-blue', '-attenuate', '0.6', '+noise', 'Gaussian',
     '-sampling-factor', '4:2:0', '-quality', '92', file]);
 }
 
