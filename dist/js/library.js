@@ -495,7 +495,15 @@ function updateLoadIndicator() {
 }
 
 // Background metadata scan: reads dates and positions from the current photo outward.
-function scanGps(token) { return Promise.resolve(); }
+// Until it reads anything, a scan ends as soon as it starts, so the indicator clears.
+function scanGps(token) {
+  return Promise.resolve().then(() => {
+    if (token !== scanToken) return;
+    scanProgress.active = false;
+    burstScanning = false;
+    updateLoadIndicator();
+  });
+}
 
 // ---- Burst groups and places ------------------------------------------------------
 

@@ -445,3 +445,12 @@ test('fileBlob reads a host-backed file whole into a Blob once and passes other 
   const other = new Blob(['x']);
   assert.equal(await page.get('fileBlob')(other), other);
 });
+
+test('the scan a load starts ends, so the load indicator clears', async () => {
+  const page = openPage();
+  page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg'].map((name) => ({ file: { name, size: 5 } })))}, 'Trip')`);
+  assert.equal(page.get('scanProgress').active, true, 'the scan is on while the load returns');
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual([page.get('scanProgress').active, page.get('burstScanning')], [false, false]);
+  assert.equal(page.el('loadIndicator').hidden, true);
+});
