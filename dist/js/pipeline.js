@@ -267,6 +267,12 @@ async function renderSizedOnHost(images, item, targetW) {
     return null; // refused or undecodable: a failed decode
   }
   if (!out || !out.jpeg || !out.jpeg.length || !out.width || !out.height) return null;
+  // The host never enlarges: a copy narrower than asked is the whole picture,
+  // so its size caps later requests instead of asking for the same copy again.
+  if (out.width < targetW && !item.fullW) {
+    item.fullW = out.width;
+    item.fullH = out.height;
+  }
   return { url: URL.createObjectURL(new Blob([out.jpeg], { type: 'image/jpeg' })), w: out.width, h: out.height };
 }
 

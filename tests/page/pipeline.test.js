@@ -328,3 +328,25 @@ test('a decode that ends after another folder was opened stores nothing and is r
   await drain(page);
   assert.equal(page.el('mainImg').src, page.get('sizedCache').get('a').url);
 });
+
+test('a host copy narrower than asked is the whole photo: its size caps the fit width, so it is not made again', async () => {
+  const renders = [];
+  const image = {
+    render: async () => { throw new Error('only bytes here'); },
+    renderBytes: async (bytes, options) => {
+      renders.push(options.width);
+      return { jpeg: new Uint8Array([0xff, 0xd8, 0xff, 0xd9]), width: 800, height: 533 };
+    },
+  };
+  const host = { core: { invoke: async () => null }, image };
+  const page = openViewerPage({}, { __HOST__: host });
+  await page.openPhotos(photoFiles(['small.jpg']));
+  const item = page.run('items[0]');
+  assert.deepEqual([item.fullW, item.fullH], [800, 533]);
+  assert.equal(page.run('fitTargetW(items[0])'), 800);
+  const before = renders.length;
+  await page.run('decodeSized(items[0], fitTargetW(items[0]))');
+  page.run('showCurrent()');
+  await drain(page);
+  assert.equal(renders.length, before, 'the cached copy serves every later show');
+});
