@@ -2,6 +2,7 @@
 // The window set-up hook: frame, fit onto the monitor, centring, and the
 // refusal of a fourth instance.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
@@ -28,7 +29,7 @@ test('on a 1366 x 768 monitor the window shrinks to 96 % x 92 % of it and is cen
   }
 });
 
-test('with three live instances registered, a fourth start shows the limit message and leaves the registry alone', TIMEOUT, async () => {
+test('with three live instances registered, a fourth start shows the limit message, ends with 0 after OK and leaves the registry alone', TIMEOUT, async () => {
   const home = makeDataDir();
   const registry = path.join(home, 'run', 'kivrana-instances.txt');
   const live = `${process.pid}:${processStartTime(process.pid)}`;  // duplicates count one by one
@@ -38,6 +39,11 @@ test('with three live instances registered, a fourth start shows the limit messa
     const box = await waitUntil(() => windowsOf(fourth.pid).find((w) => w.width < 900), 30000, 'the limit message');
     assert.equal(box.title, 'Kivrana');
     assert.equal(fs.readFileSync(registry, 'utf8'), [live, live, live].join('\n'));
+    // OK on the box ends the process at once, with exit code 0.
+    execFileSync('xdotool', ['windowfocus', '--sync', String(parseInt(box.id, 16)), 'key', 'Return']);
+    const { code, signal } = await fourth.exited;
+    assert.deepEqual([code, signal], [0, null]);
+    assert.equal(fs.readFileSync(registry, 'utf8'), [live, live, live].join('\n'), 'the registry is left alone');
   } finally {
     await fourth.stop();
     removeDir(home);
