@@ -1,1 +1,1 @@
-// i18n
+// Localisation and the settings dialog.

@@ -1,4 +1,4 @@
-// services
+// Host dialogs, updater and feedback.
 
 // Closes the feedback dialog.
 function closeFeedbackDialog() {
