@@ -5,61 +5,21 @@
 // F, R and typing fields behave as on the desktop.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
 const { ROOT } = require('../page/harness');
+const { pickerOver, fillFolder, waitForListFile, hex, fromFixtures } = require('./private-folder');
 
 const TIMEOUT = 60_000;
 const CAMERA = path.join(ROOT, '..', 'shared', 'fixtures', 'camera-jpeg');
 
 // Folder contents by name: real camera JPEGs that decode.
-const FOLDER = {
+const FOLDER = fromFixtures(CAMERA, {
   'A.jpg': 'Olympus_PEN_E-P3.jpg',
   'B 夏.jpg': 'Canon_EOS_REBEL_T3i.jpg',
   'C.jpg': 'Nikon_D5000.jpg',
-};
-const folderFiles = () => Object.entries(FOLDER)
-  .map(([name, source]) => [name, fs.readFileSync(path.join(CAMERA, source)).toString('base64')]);
-
-/** The folder picker hands out the origin-private folder "cull". */
-function pickerOverOpfs() {
-  window.showDirectoryPicker = async () => (await navigator.storage.getDirectory())
-    .getDirectoryHandle('cull', { create: true });
-}
-
-function fillFolder(page) {
-  return page.evaluate(async (files) => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('cull', { create: true });
-    for (const [name, b64] of files) {
-      const stream = await (await dir.getFileHandle(name, { create: true })).createWritable();
-      await stream.write(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
-      await stream.close();
-    }
-  }, folderFiles());
-}
-
-/** The list file's text, or null while it does not exist. */
-function listFileText(page) {
-  return page.evaluate(async () => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('cull');
-    try {
-      return await (await (await dir.getFileHandle('kivrana-favorites.txt')).getFile()).text();
-    } catch (_) {
-      return null;
-    }
-  });
-}
-
-async function waitForListFile(page, want, ms = 5000) {
-  const end = Date.now() + ms;
-  let got = await listFileText(page);
-  while (got !== want && Date.now() < end) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    got = await listFileText(page);
-  }
-  return got;
-}
+});
+const SHOOT = 'cull';
 
 async function openFolder(page) {
   await page.click('#btnPickDir');
@@ -77,7 +37,7 @@ const imageLaidOut = (page) => page.waitForFunction(() => {
 
 test('keys page through the photos and mark them; the list file follows and comes back on reopening', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page);
+    await fillFolder(page, SHOOT, FOLDER);
     await openFolder(page);
     assert.equal(await shown(page), 'A.jpg');
     await page.keyboard.press('ArrowLeft');
@@ -91,7 +51,7 @@ test('keys page through the photos and mark them; the list file follows and come
     assert.equal(await shown(page), 'B 夏.jpg');
     assert.deepEqual(await picked(page), ['A（JPG）', 'B 夏（JPG）']);
     assert.equal(await page.textContent('#delCount'), '（1件）');
-    assert.equal(await waitForListFile(page, 'A.jpg\r\nB 夏.jpg'), 'A.jpg\r\nB 夏.jpg');
+    assert.equal(await waitForListFile(page, SHOOT, hex('A.jpg\r\nB 夏.jpg')), hex('A.jpg\r\nB 夏.jpg'));
 
     // a clicked button gives the focus back: Space moves exactly one photo
     await page.click('#btnNext2');
@@ -107,19 +67,19 @@ test('keys page through the photos and mark them; the list file follows and come
     assert.equal(await shown(page), 'A.jpg');
     await page.keyboard.press('Insert');
     assert.equal(await shown(page), 'B 夏.jpg', 'un-marked in the favourites view, the next one moves up');
-    assert.equal(await waitForListFile(page, 'B 夏.jpg'), 'B 夏.jpg');
+    assert.equal(await waitForListFile(page, SHOOT, hex('B 夏.jpg')), hex('B 夏.jpg'));
 
     // a new page knows no marks: they come back from the file
     await page.reload({ waitUntil: 'load' });
     await openFolder(page);
     assert.deepEqual(await picked(page), ['B 夏（JPG）']);
     assert.deepEqual(info.errors, []);
-  }, { initScript: pickerOverOpfs });
+  }, { initScript: pickerOver(SHOOT) });
 });
 
 test('the wheel zooms about the pointer, F returns to fit and back, R turns; a focused select keeps the arrows', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page);
+    await fillFolder(page, SHOOT, FOLDER);
     await openFolder(page);
     await imageLaidOut(page);
     const box = await page.locator('#mainImg').boundingBox();
@@ -152,5 +112,5 @@ test('the wheel zooms about the pointer, F returns to fit and back, R turns; a f
     await page.keyboard.press('ArrowRight');
     assert.equal(await shown(page), 'B 夏.jpg', 'after a button click the arrows page again');
     assert.deepEqual(info.errors, []);
-  }, { initScript: pickerOverOpfs });
+  }, { initScript: pickerOver(SHOOT) });
 });

@@ -5,66 +5,22 @@
 // exact bytes and restores the marks when the folder is opened again.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
 const { ROOT } = require('../page/harness');
+const { pickerOver, fillFolder, listFileHex, waitForListFile, hex, fromFixtures } = require('./private-folder');
 
 const TIMEOUT = 60_000;
 const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
 
 // Folder contents by name: real camera files, one of them under a Japanese name with a blank.
-const FOLDER = {
+const FOLDER = fromFixtures(REDUCED, {
   'DNG.dng': 'DNG.dng',
   'Nikon.jpg': 'Nikon.jpg',
   'Nikon.nef': 'Nikon.nef',
   '夏 の旅.jpg': 'Canon.jpg',
-};
-const folderFiles = () => Object.entries(FOLDER)
-  .map(([name, source]) => [name, fs.readFileSync(path.join(REDUCED, source)).toString('base64')]);
-
-/** The folder picker hands out the origin-private folder "shoot". */
-function pickerOverOpfs() {
-  window.showDirectoryPicker = async () => (await navigator.storage.getDirectory())
-    .getDirectoryHandle('shoot', { create: true });
-}
-
-function fillFolder(page) {
-  return page.evaluate(async (files) => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('shoot', { create: true });
-    for (const [name, b64] of files) {
-      const stream = await (await dir.getFileHandle(name, { create: true })).createWritable();
-      await stream.write(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
-      await stream.close();
-    }
-  }, folderFiles());
-}
-
-/** The list file's bytes as hex, or null while it does not exist. */
-function listFileHex(page) {
-  return page.evaluate(async () => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('shoot');
-    try {
-      const file = await (await dir.getFileHandle('kivrana-favorites.txt')).getFile();
-      return [...new Uint8Array(await file.arrayBuffer())].map((b) => b.toString(16).padStart(2, '0')).join('');
-    } catch (_) {
-      return null;
-    }
-  });
-}
-
-const hex = (text) => Buffer.from(text, 'utf8').toString('hex');
-
-/** Polls the list file until it holds want (hex); its last bytes when time runs out. */
-async function waitForListFile(page, want, ms = 5000) {
-  const end = Date.now() + ms;
-  let got = await listFileHex(page);
-  while (got !== want && Date.now() < end) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    got = await listFileHex(page);
-  }
-  return got;
-}
+});
+const SHOOT = 'shoot';
 
 function readMarks(page) {
   return page.evaluate(() => {
@@ -81,7 +37,7 @@ async function openFolder(page) {
 
 test('the buttons mark photos; the lists, counters and the favourites view follow', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page);
+    await fillFolder(page, SHOOT, FOLDER);
     await openFolder(page);
     assert.deepEqual(await readMarks(page), { fav: '（0）', del: '', picked: [], cands: [] });
 
@@ -103,12 +59,12 @@ test('the buttons mark photos; the lists, counters and the favourites view follo
     await page.click('#btnViewAll');
     assert.equal(await page.textContent('#statTotal'), '3');
     assert.deepEqual(info.errors, []);
-  }, { initScript: pickerOverOpfs });
+  }, { initScript: pickerOver(SHOOT) });
 });
 
 test('a folder opened for writing gets the list file with its exact bytes and restores from it', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page);
+    await fillFolder(page, SHOOT, FOLDER);
     await openFolder(page);
     await page.click('#btnPick');
     await page.click('#btnNext2');
@@ -117,18 +73,18 @@ test('a folder opened for writing gets the list file with its exact bytes and re
     await page.click('#btnPrev2');
     await page.click('#btnPick');
     const expected = hex('DNG.dng\r\n夏 の旅.jpg\r\nNikon.jpg\tNikon.nef');
-    assert.equal(await waitForListFile(page, expected), expected);
+    assert.equal(await waitForListFile(page, SHOOT, expected), expected);
 
     // A new page knows no marks: they come back from the file.
     await page.reload({ waitUntil: 'load' });
     await openFolder(page);
     assert.deepEqual((await readMarks(page)).picked, ['DNG（RAWのみ）', 'Nikon（JPG+RAW）', '夏 の旅（JPG）'],
       'in photo-list order');
-    assert.equal(await listFileHex(page), expected, 'opening never rewrites the file');
+    assert.equal(await listFileHex(page, SHOOT), expected, 'opening never rewrites the file');
 
     // Un-marking every favourite leaves an empty file, not a missing one.
     for (let i = 0; i < 3; i += 1) await page.click('#pickedList button');
-    assert.equal(await waitForListFile(page, ''), '');
+    assert.equal(await waitForListFile(page, SHOOT, ''), '');
     assert.deepEqual(info.errors, []);
-  }, { initScript: pickerOverOpfs });
+  }, { initScript: pickerOver(SHOOT) });
 });
