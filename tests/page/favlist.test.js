@@ -6,10 +6,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { createPage, PAGE_ORDER, ROOT } = require('./harness');
+const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
+const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const LIST = 'kivrana-favorites.txt';
 const OLD_LIST = 'お気に入り一覧.txt';
@@ -63,7 +63,7 @@ function fakeHost({ dirs = {}, texts = {} } = {}) {
 }
 
 function openPage(globals = {}) {
-  const page = createPage(PAGE_ORDER, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
   // The display is the viewer's; these tests look at marks and files only.
   page.run('showCurrent = () => {}; renderFilmstrip = () => {};');
   const el = (id) => page.fakes.document.getElementById(id);

@@ -1,35 +1,44 @@
 'use strict';
-// Runs chosen page script files in one vm context, joined the way the packer
-// joins them (one strict function scope), and hands back accessors into that
-// scope: get('name') reads any top-level name, run('code') evaluates code there.
-const fs = require('node:fs');
+// Bundles chosen page modules the way the build does (esbuild, one flat scope),
+// runs the bundle in a vm context and hands back accessors into that scope:
+// get('name') reads any top-level name, run('code') evaluates code there.
+const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const vm = require('node:vm');
 
 const { makeGlobals } = require('./fakes');
 
 const ROOT = path.join(__dirname, '..', '..');
-const JS_DIR = path.join(ROOT, 'dist', 'js');
+const PAGE_DIR = path.join(ROOT, 'page');
 // The packed browser build: ${KIVRANA_BUILD_DIR:-build}/page/index.html, relative to the repository.
 const BROWSER_BUILD = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'page', 'index.html');
-const PAGE_ORDER = ['shared', 'library', 'sources', 'metadata', 'makernotes', 'pipeline',
-  'viewer', 'marks', 'layout', 'i18n', 'services'];
+// Every module of the page, without the entry's start call.
+const WHOLE_PAGE = ['start'];
+// The build's bundler options (tools/CMakeLists.txt); the pack test holds the two to the same output.
+const BUNDLE_FLAGS = ['--bundle', '--format=esm', '--charset=utf8', '--tree-shaking=false', '--log-level=warning'];
 
-function joinScripts(files) {
-  return files.map((name) => {
-    if (!PAGE_ORDER.includes(name)) throw new Error(`unknown page script ${name}`);
-    const text = fs.readFileSync(path.join(JS_DIR, `${name}.js`), 'utf8');
-    return `// file begin: js/${name}.js\n${text}\n// file end: js/${name}.js\n`;
-  }).join('');
+const bundles = new Map();
+
+/**
+ * The bundle of the given page modules (names relative to page/js, without ".js") and all they import.
+ * @param {string[]} modules
+ * @returns {string}
+ */
+function bundlePage(modules) {
+  const entry = modules.map((name) => `import './page/js/${name}.js';\n`).join('');
+  if (!bundles.has(entry)) {
+    bundles.set(entry, execFileSync('esbuild', BUNDLE_FLAGS, { cwd: ROOT, input: entry, encoding: 'utf8' }));
+  }
+  return bundles.get(entry);
 }
 
 /**
- * @param {string[]} files page script names, in page order
+ * @param {string[]} modules page modules to bundle
  * @param {object} globals the context's global object (fakes for document, localStorage, timers...)
  */
-function loadPage(files, globals = {}) {
+function loadPage(modules, globals = {}) {
   const context = vm.createContext({ console, ...globals });
-  const source = `(() => {\n"use strict";\n${joinScripts(files)}\n` +
+  const source = `(() => {\n"use strict";\n${bundlePage(modules)}\n` +
     'return { get: (name) => eval(name), run: (code) => eval(code) };\n})()';
   const scope = vm.runInContext(source, context, { filename: 'page.js' });
   return { context, get: scope.get, run: scope.run };
@@ -45,4 +54,4 @@ function createPage(files, parts = {}, extra = {}) {
   return { ...loadPage(files, { ...globals, ...extra }), fakes };
 }
 
-module.exports = { ROOT, JS_DIR, BROWSER_BUILD, PAGE_ORDER, loadPage, createPage };
+module.exports = { ROOT, PAGE_DIR, BROWSER_BUILD, WHOLE_PAGE, bundlePage, loadPage, createPage };

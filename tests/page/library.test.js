@@ -5,13 +5,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { createPage, PAGE_ORDER, ROOT } = require('./harness');
+const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
+const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 
 function openPage(parts = {}) {
-  const page = createPage(PAGE_ORDER, { document: documentFromHtml(MARKUP), ...parts });
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP), ...parts });
   const el = (id) => page.fakes.document.getElementById(id);
   return { ...page, el };
 }

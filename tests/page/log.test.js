@@ -1,13 +1,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { createPage, PAGE_ORDER } = require('./harness');
+const { createPage, WHOLE_PAGE } = require('./harness');
 const { makeClock, makeStorage } = require('./fakes');
 
 const START = '[2026-03-02 09:05:03] アプリ起動（version 1.19）';
 
 function startedPage(parts = {}) {
-  const page = createPage(PAGE_ORDER, parts);
+  const page = createPage(WHOLE_PAGE, parts);
   page.get('startPage')();
   return page;
 }
@@ -159,7 +159,7 @@ test('unhandled rejections log the reason\'s message and stack, or its text', ()
 test('storage that throws never breaks logging; entries stay in memory', () => {
   const storage = makeStorage();
   storage.failing = true;
-  const page = createPage(PAGE_ORDER, { storage });
+  const page = createPage(WHOLE_PAGE, { storage });
   assert.doesNotThrow(() => page.get('startPage')());
   assert.doesNotThrow(() => page.get('logOp')('after'));
   assert.doesNotThrow(() => page.fakes.window.onerror('boom', 'a.js', 1, 1));

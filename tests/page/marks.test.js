@@ -5,10 +5,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { createPage, PAGE_ORDER, ROOT } = require('./harness');
+const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
 const { documentFromHtml, FakeElement } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
+const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 /** An element that keeps appended children; setting its text empties it. */
@@ -32,7 +32,7 @@ function openPage() {
     box.id = id;
     doc.elements.set(id, box);
   }
-  const page = createPage(PAGE_ORDER, { document: doc }, { Blob, URL });
+  const page = createPage(WHOLE_PAGE, { document: doc }, { Blob, URL });
   // The display is the viewer's: here it only counts its redraws and refreshes the counters.
   page.run(`globalThis.redraws = [];
     showCurrent = (keep) => { redraws.push(keep); updateStats(); };

@@ -1,10 +1,12 @@
 'use strict';
-// The packed browser build: its one script parses and starts the page over the fakes.
+// The page bundle (one flat scope of every module) and the packed browser
+// build: its one inline script parses and starts the page over the fakes.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const vm = require('node:vm');
-const { BROWSER_BUILD } = require('./harness');
+const { BROWSER_BUILD, PAGE_DIR, bundlePage } = require('./harness');
 const { documentFromHtml, makeGlobals } = require('./fakes');
 
 const built = fs.existsSync(BROWSER_BUILD);
@@ -36,4 +38,49 @@ test('the page starts over the fakes and writes its start entry', { skip }, () =
   assert.equal(typeof fakes.window.onerror, 'function');
   assert.equal(fakes.window.listeners.unhandledrejection.length, 1);
   assert.equal(context.startPage, undefined, 'page names stay inside the one scope');
+});
+
+/** Every module file under page/js, relative to the repository (the form the bundle's file comments take). */
+function moduleFiles(dir = path.join(PAGE_DIR, 'js')) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) return moduleFiles(full);
+    return entry.name.endsWith('.js') ? [path.relative(path.dirname(PAGE_DIR), full).split(path.sep).join('/')] : [];
+  });
+}
+
+test('the bundle is one flat scope: every module once, no module wrappers, names kept, about the sources\' size', () => {
+  const bundle = bundlePage(['main']);
+  const files = moduleFiles();
+  const sourceBytes = files.reduce((sum, rel) => sum + fs.statSync(path.join(PAGE_DIR, '..', rel)).size, 0);
+  for (const rel of files) {
+    assert.equal(bundle.split('\n').filter((line) => line === `// ${rel}`).length, 1, `${rel} is in the bundle once`);
+  }
+  // esbuild's lazy wrappers and run-time module helpers
+  for (const helper of ['__esm(', '__commonJS(', '__export(', '__toESM(', '__require', 'import(', 'require(']) {
+    assert.ok(!bundle.includes(helper), `no ${helper}`);
+  }
+  assert.doesNotMatch(bundle, /^\s*(import|export)\b/m, 'no module syntax is left');
+  // Tests reach top-level names by name: a collision would rename one of them.
+  for (const rel of files) {
+    const text = fs.readFileSync(path.join(PAGE_DIR, '..', rel), 'utf8');
+    for (const [, name] of text.matchAll(/^(?:export )?(?:async )?function (\w+)\(/gm)) {
+      assert.match(bundle, new RegExp(`^(async )?function ${name}\\(`, 'm'), `${name} of ${rel} keeps its name`);
+    }
+  }
+  // Comments go, code stays: well over half of the sources and never more than them.
+  const ratio = bundle.length / sourceBytes;
+  assert.ok(ratio > 0.6 && ratio < 1, `bundle ${bundle.length} bytes for ${sourceBytes} bytes of modules`);
+  assert.doesNotThrow(() => new vm.Script(`(() => {\n"use strict";\n${bundle}})();`));
+});
+
+test('the build\'s script is that bundle in one strict scope, and nothing is loaded from outside', { skip }, () => {
+  const { html, scripts } = readBuild();
+  assert.equal(scripts[0][1], `\n(() => {\n"use strict";\n${bundlePage(['main'])}})();\n`);
+  assert.doesNotMatch(html, /<script\b[^>]*\bsrc\s*=/i);
+  assert.doesNotMatch(html, /page-(script|style) -->/, 'both markers are replaced');
+  const sheets = [...html.matchAll(/<link\b[^>]*rel="stylesheet"[^>]*>/gi)].map((m) => m[0]);
+  assert.equal(sheets.length, 1);
+  assert.match(sheets[0], /id="webFonts"/, 'the optional web fonts are the one outside stylesheet');
+  assert.equal(html.match(/<style>/g).length, 1);
 });

@@ -102,8 +102,9 @@ test('a toast sets its message as plain text, never as markup', () => {
   assert.deepEqual(toastEl.markupWrites, []);
 });
 
-test('a toast is translated when the translator is present', () => {
-  const { get, toastEl } = sharedPage({ tr: (s) => `EN:${s}` });
+test('a toast goes through the translator', () => {
+  const { get, run, toastEl } = sharedPage();
+  run('tr = (s) => `EN:${s}`');
   get('toast')('保存しました');
   assert.equal(toastEl.textContent, 'EN:保存しました');
 });

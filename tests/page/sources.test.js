@@ -5,10 +5,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { createPage, PAGE_ORDER, ROOT } = require('./harness');
+const { createPage, WHOLE_PAGE, PAGE_DIR, ROOT } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
+const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
@@ -40,7 +40,7 @@ function fakeHost({ folders = {}, bytes = {}, dialog, launch = null } = {}) {
 }
 
 function openPage(host) {
-  const page = createPage(PAGE_ORDER, { document: documentFromHtml(MARKUP) }, host ? { __HOST__: host } : {});
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, host ? { __HOST__: host } : {});
   const el = (id) => page.fakes.document.getElementById(id);
   return { ...page, el };
 }
@@ -437,7 +437,7 @@ test('a load keeps the composition filter: only the new source\'s photos of that
 
 test('fileBlob reads a host-backed file whole into a Blob once and passes other files through', async () => {
   const host = fakeHost({ bytes: { '/p/a.jpg': Buffer.from('jpegbytes') } });
-  const page = createPage(PAGE_ORDER, { document: documentFromHtml(MARKUP) }, { __HOST__: host, Blob });
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { __HOST__: host, Blob });
   const blob = await page.run("fileBlob(new HostFile('/p/a.jpg', 'a.jpg', 9, 0))");
   assert.equal(blob.type, 'image/jpeg');
   assert.equal(Buffer.from(await blob.arrayBuffer()).toString(), 'jpegbytes');

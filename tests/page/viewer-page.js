@@ -5,10 +5,10 @@
 // of a given size and the runtime's memory hints.
 const fs = require('node:fs');
 const path = require('node:path');
-const { createPage, PAGE_ORDER, ROOT } = require('./harness');
+const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
 const { documentFromHtml, FakeElement } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
+const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const ASPECT = 2 / 3;
 
 /** Object URLs that remember which are still live. */
@@ -95,7 +95,7 @@ function openViewerPage(options = {}, extra = {}) {
   const decoder = makeDecoder(autoDecode);
   const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio, ...extra };
   if (withDecoder) globals.createImageBitmap = decoder.createImageBitmap;
-  const page = createPage(PAGE_ORDER, { document }, globals);
+  const page = createPage(WHOLE_PAGE, { document }, globals);
   const el = (id) => document.getElementById(id);
   el('stage').clientWidth = stage.w;
   el('stage').clientHeight = stage.h;

@@ -15,6 +15,10 @@
 // and a value that is missing never replaces one already read. Work on one buffer is limited by a
 // budget, so a crafted file cannot keep the page busy.
 
+import { RAW_EXT } from './library.js';
+import { finalizeMnAf, isCanonMake, parseCanonCmt3, parseCanonMN, parseOtherMN } from './makernotes.js';
+import { extOf, fmtSize } from './shared.js';
+
 /** @typedef {{left: number}} ParseWork bytes a parse of one buffer may still touch */
 
 const WORK_LIMIT = 32 * 1024 * 1024; // bytes; far above what any real file needs
@@ -592,6 +596,11 @@ function exifScore(r) {
 /** Cache key → ExifResult, for the life of the loaded folder. */
 let exifCache = new Map();
 
+/** A new source reads its metadata afresh. */
+export function resetMetadata() {
+  exifCache = new Map();
+}
+
 /** A JPEG's cache key: its name immediately followed by its size. */
 function jpegCacheKey(file) {
   return `${file.name}${file.size}`;
@@ -603,7 +612,7 @@ function dropExifEntries(item) {
   for (const prefix of ['cr3:', 'raw:', 'prev:']) exifCache.delete(prefix + item.key);
 }
 
-function rawCachePrefix(file) {
+export function rawCachePrefix(file) {
   return /\.cr3$/i.test(file && file.name || '') ? 'cr3:' : 'raw:';
 }
 
@@ -612,7 +621,7 @@ function rawCr3File(item) {
   return raw ? raw.file : null;
 }
 
-function primaryRawFile(item) {
+export function primaryRawFile(item) {
   if (!item.raws || item.raws.length === 0) return null;
   return rawCr3File(item) || item.raws[0].file;
 }
@@ -653,7 +662,7 @@ async function readRawMetadata(file) {
  * @param {string} [keyOverride] "cr3:", "raw:" or "prev:" + photo key; absent for a JPEG
  * @returns {Promise<object>} ExifResult
  */
-async function parseExif(file, keyOverride) {
+export async function parseExif(file, keyOverride) {
   const key = keyOverride || jpegCacheKey(file);
   if (exifCache.has(key)) return exifCache.get(key);
   try {
@@ -700,7 +709,7 @@ function parseDateMs(s) {
 }
 
 /** Sets item.fullW/fullH, the full size in display orientation. */
-function setFullDims(item, result) {
+export function setFullDims(item, result) {
   const w = result.imgW || result.px;
   const h = result.imgH || result.py;
   if (!w || !h) return;
@@ -756,7 +765,7 @@ function sizesLine(item) {
  *   sizes: ?string, gps: ?string, photographer: ?string, copyright: ?string}} ExifDisplayLines
  * @returns {ExifDisplayLines}
  */
-function exifLines(item, result, natW, natH) {
+export function exifLines(item, result, natW, natH) {
   let dims = null;
   if (natW && natH) dims = `${natW} × ${natH} px`;
   else if (result.px && result.py) dims = `${result.px} × ${result.py} px`;

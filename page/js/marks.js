@@ -1,17 +1,42 @@
 // Culling marks and file output.
 
+import {
+  applyFilter, byteLoad, compOf, current, items, jumpToKey, logOp, renderBursts, setCurIdx, setGroupFilter,
+} from './library.js';
+import { $, baseOf, toast } from './shared.js';
+import {
+  T, desktopLoadToken, desktopMode, hostFs, joinPath, rootHandle, rootName, rootPath, rootWritable, splitPath,
+} from './sources.js';
+import { enterFavLoupe, leaveFavLoupe, showCurrent, updateLoupe } from './viewer.js';
+
 // ---- Mark sets and name ledgers ----------------------------------------------
 // A mark belongs to a photo key, so a JPEG and its RAW files share it. The sets
 // hold loaded photos only; the ledgers outlive loads, so a mark comes back when
 // the same base name is opened again while the page stays open.
 
 // Sets of photo keys (key -> true), ordered by insertion.
-/** @type {Map<string, true>} */ let picked = new Map();
+/** @type {Map<string, true>} */ export let picked = new Map();
 /** @type {Map<string, true>} */ let pickedNames = new Map();
-/** @type {Map<string, true>} */ let delCand = new Map();
+/** @type {Map<string, true>} */ export let delCand = new Map();
 /** @type {Map<string, true>} */ let delCandNames = new Map();
 /** @type {Map<string, true>} */ let favPreloadNames = new Map();
-let viewMode = 'all';
+export let viewMode = 'all';
+
+/** A photo of the new source takes back the marks its name had (ledgers, a pre-read list file). */
+export function carryOverMarks(key) {
+  if (pickedNames.has(key) || favPreloadNames.has(key)) picked.set(key, true);
+  if (delCandNames.has(key)) delCand.set(key, true);
+}
+
+/** Marks of a new source come from the ledgers in list order; the view shows all photos again. */
+export function resetMarks() {
+  picked = new Map();
+  delCand = new Map();
+  for (const it of items) carryOverMarks(it.key);
+  viewMode = 'all';
+  markViewButtons('all');
+  leaveFavLoupe();
+}
 
 /** Marking again moves a key to the end of a set. */
 function setKey(set, key, on) {
@@ -33,7 +58,7 @@ function delSet(key, on) {
   setKey(delCandNames, key, on);
 }
 
-function toggleFav() {
+export function toggleFav() {
   const it = current();
   if (!it) return;
   if (picked.has(it.key)) {
@@ -46,7 +71,7 @@ function toggleFav() {
   afterFavChange();
 }
 
-function toggleDelCand() {
+export function toggleDelCand() {
   const it = current();
   if (!it) return;
   if (delCand.has(it.key)) {
@@ -77,7 +102,7 @@ function markViewButtons(mode) {
 }
 
 /** @param {'all'|'fav'} mode */
-function setViewMode(mode) {
+export function setViewMode(mode) {
   if (mode === viewMode) return;
   viewMode = mode;
   logOp(`表示切替：${mode === 'fav' ? 'お気に入りのみ' : 'すべて表示'}`);
@@ -85,10 +110,9 @@ function setViewMode(mode) {
   const cur = current();
   const keepKey = cur ? cur.key : undefined;
   if (mode === 'fav') {
-    groupFilter = null;
-    if (!cur || !picked.has(cur.key)) curIdx = 0;
-    // The loupe arrives with the viewer; until then the view works without it.
-    if (typeof enterFavLoupe === 'function') enterFavLoupe();
+    setGroupFilter(null);
+    if (!cur || !picked.has(cur.key)) setCurIdx(0);
+    enterFavLoupe();
     applyFilter(keepKey);
     renderBursts();
     toast(picked.size
@@ -163,16 +187,16 @@ function renderMarkList(kind, set) {
   }
 }
 
-function renderPickedList() {
+export function renderPickedList() {
   renderMarkList('fav', picked);
 }
 
-function renderDelList() {
+export function renderDelList() {
   renderMarkList('del', delCand);
 }
 
 // Fills and shows the sidebar notice on how favourites can be copied.
-function showCopyNotice() {}
+export function showCopyNotice() {}
 
 // ---- Favourites list file ---------------------------------------------------------
 // kivrana-favorites.txt in the opened folder: one favourite per line, its file
@@ -294,7 +318,7 @@ function saveFavListToFolder() {
  * Writes a pending change at once (before another folder opens or the window
  * closes); the promise ends when every queued write has ended.
  */
-function flushFavListSave() {
+export function flushFavListSave() {
   if (favSaveTimer !== null) {
     clearTimeout(favSaveTimer);
     favSaveTimer = null;
@@ -404,7 +428,7 @@ function readFileText(file) {
 }
 
 /** The new name in any letter case wins over the old name, which must match exactly. */
-function findFavListFile(files) {
+export function findFavListFile(files) {
   const list = Array.from(files || []);
   return list.find((f) => f.name === FAV_LIST_NAME)
     || list.find((f) => String(f.name).toLowerCase() === FAV_LIST_NAME)
@@ -412,7 +436,7 @@ function findFavListFile(files) {
     || null;
 }
 
-async function preloadFavFromFile(file) {
+export async function preloadFavFromFile(file) {
   try {
     rememberFavWant(parseFavWant(await readFileText(file)));
   } catch (_) { /* no list */ }
@@ -427,7 +451,7 @@ function openingToken() {
   return desktopLoadToken;
 }
 
-async function autoLoadFavListFromFile(file) {
+export async function autoLoadFavListFromFile(file) {
   const token = openingToken();
   try {
     const text = await readFileText(file);
@@ -448,7 +472,7 @@ async function favListFileFromHandle() {
   return null;
 }
 
-async function preloadFavListFromHandle() {
+export async function preloadFavListFromHandle() {
   try {
     const file = await favListFileFromHandle();
     if (file) rememberFavWant(parseFavWant(await readFileText(file)));
@@ -456,7 +480,7 @@ async function preloadFavListFromHandle() {
 }
 
 /** Called right after the picked folder's photos are handed over: saves may go there from now. */
-async function autoLoadFavListFromFolder() {
+export async function autoLoadFavListFromFolder() {
   const token = openingToken();
   if (rootHandle) favListFolder = { handle: rootHandle };
   try {
@@ -480,7 +504,7 @@ async function desktopReadFavList(dir) {
   return null;
 }
 
-async function preloadFavListDesktop(dir) {
+export async function preloadFavListDesktop(dir) {
   favListPending = new Map();
   if (!hostFs('readTextFile')) return;
   const token = openingToken();
@@ -493,7 +517,7 @@ async function preloadFavListDesktop(dir) {
 }
 
 /** Called when a staged load shows its photos and after its last file: saves may go there from now. */
-async function desktopAutoLoadFavList() {
+export async function desktopAutoLoadFavList() {
   if (!rootPath) return;
   favListFolder = { path: rootPath };
   if (!hostFs('readTextFile')) return;
@@ -569,7 +593,7 @@ async function onFavListChosen(event) {
   toast(`📥 一覧からお気に入りを復元しました：${restored}件を登録${already > 0 ? `（登録済み ${already}件）` : ''}`);
 }
 
-function wireMarks() {
+export function wireMarks() {
   const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   click('btnPick', toggleFav);
   click('btnDelCand', toggleDelCand);

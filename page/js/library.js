@@ -1,5 +1,12 @@
 // Application state and photo library model.
 
+import { tr } from './i18n.js';
+import { syncViewChrome } from './layout.js';
+import { delCand, picked, renderDelList, renderPickedList, setViewMode, viewMode } from './marks.js';
+import { cacheMode, renderFilmstrip } from './pipeline.js';
+import { $, baseOf, extOf, fmtSize } from './shared.js';
+import { afOn, goTo, showCurrent } from './viewer.js';
+
 // ---- Operation and error log --------------------------------------------
 // Both logs live in memory and are stored after every entry, so the next run
 // can still hand the previous run's entries to a feedback report. Messages are
@@ -51,7 +58,7 @@ function appendLogEntry(list, entry, max) {
 }
 
 /** Records an operation; never throws. @param {*} message */
-function logOp(message) {
+export function logOp(message) {
   try {
     appendLogEntry(opLog, `[${logStamp()}] ${String(message)}`, OPLOG_MAX);
   } catch (_) { /* logging never breaks the page */ }
@@ -101,7 +108,7 @@ function onUnhandledRejection(event) {
   logErr('unhandledrejection', message, reason && reason.stack);
 }
 
-function startLog() {
+export function startLog() {
   readPrevLogs();
   opLog = [];
   errLog = [];
@@ -114,11 +121,11 @@ function startLog() {
 // One record per lower-cased base name, so a JPEG and the RAW files of the
 // same shot form one photo; the key is the photo's identity everywhere.
 
-const JPG_EXT = ['jpg', 'jpeg'];
-const RAW_EXT = ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'];
+export const JPG_EXT = ['jpg', 'jpeg'];
+export const RAW_EXT = ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'];
 
 /** @param {string} name */
-const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(extOf(name));
+export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(extOf(name));
 
 /**
  * @typedef {{file: Blob & {name: string, lastModified: number}, handle?: any, path?: string, relPath?: string}} FileEntry
@@ -127,23 +134,23 @@ const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(
  *   jpgPath: string|null, jpgRel: string|null, raws: RawEntry[], ts?: number}} PhotoItem
  */
 
-/** @type {PhotoItem[]} */ let items = [];
-/** @type {PhotoItem[]} */ let viewList = [];
-let curIdx = 0;
+/** @type {PhotoItem[]} */ export let items = [];
+/** @type {PhotoItem[]} */ export let viewList = [];
+export let curIdx = 0;
 /** @type {number|null} */ let totalOverride = null;
 let sortKey = 'name';
 let sortDir = 'asc';
 
 // Digit runs compare by value (IMG_2 < IMG_10); case and accents are ignored.
 const NAME_COLLATOR = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-const compareNames = (a, b) => NAME_COLLATOR.compare(a, b);
+export const compareNames = (a, b) => NAME_COLLATOR.compare(a, b);
 
 /**
  * Pairs files into photos by lower-cased base name; other kinds are skipped.
  * @param {FileEntry[]} entries
  * @returns {PhotoItem[]} sorted by base name, stable
  */
-function buildItems(entries) {
+export function buildItems(entries) {
   /** @type {Map<string, PhotoItem>} */
   const byKey = new Map();
   for (const entry of entries) {
@@ -172,13 +179,31 @@ function buildItems(entries) {
   return [...byKey.values()].sort((a, b) => compareNames(a.base, b.base));
 }
 
+/** Replaces the photo records; they take the present sort order. @param {PhotoItem[]} list */
+export function setItems(list) {
+  items = list;
+  sortItems();
+}
+
+/** The records of a new source; the view list stays empty until applyFilter fills it. @param {FileEntry[]} entries */
+export function resetLibrary(entries) {
+  setItems(buildItems(entries));
+  viewList = [];
+  curIdx = 0;
+}
+
+/** The one way to change the current photo: index i of the view list, clamped. */
+export function setCurIdx(i) {
+  curIdx = Math.max(0, Math.min(i, viewList.length - 1));
+}
+
 /** @returns {PhotoItem|null} */
-function itemByKey(key) {
+export function itemByKey(key) {
   return items.find((it) => it.key === key) || null;
 }
 
 /** @returns {PhotoItem|null} */
-function current() {
+export function current() {
   return viewList[curIdx] || null;
 }
 
@@ -216,7 +241,7 @@ function resortKeepingCurrent() {
 }
 
 /** @returns {'jpgraw'|'jpg'|'raw'} */
-function compOf(item) {
+export function compOf(item) {
   if (item.jpg && item.raws.length) return 'jpgraw';
   if (item.jpg) return 'jpg';
   return 'raw';
@@ -234,7 +259,7 @@ function passesComposition(item, comp) {
   return compOf(item) === comp;
 }
 
-function isSet(id) {
+export function isSet(id) {
   return id !== null && id !== undefined;
 }
 
@@ -243,7 +268,7 @@ function isSet(id) {
  * filters, positions curIdx (on keepKey when it is still in view) and redraws.
  * @param {string} [keepKey]
  */
-function applyFilter(keepKey) {
+export function applyFilter(keepKey) {
   const comp = compositionFilter();
   let list = items;
   if (isSet(placeFilter)) {
@@ -271,7 +296,7 @@ function applyFilter(keepKey) {
 }
 
 /** Shows the photo with key, clearing the filters when it is out of view. */
-function jumpToKey(key) {
+export function jumpToKey(key) {
   if (!items.length) return;
   const at = viewList.findIndex((it) => it.key === key);
   if (at >= 0) {
@@ -287,6 +312,28 @@ function jumpToKey(key) {
   renderBursts();
   renderPlaces();
   syncFilterCounts();
+}
+
+/** A staged load starts: total photos are listed, none is read yet. */
+export function startByteLoad(total) {
+  byteLoad = { active: true, done: 0, total };
+}
+
+export function setByteLoadDone(done) {
+  byteLoad.done = done;
+}
+
+/** The staged load's photos are shown: the counters use the folder total while files are still read. */
+export function resumeByteLoad(folderTotal) {
+  totalOverride = folderTotal;
+  byteLoad.active = true;
+}
+
+/** The staged load has ended (or a new source replaced it). */
+export function endByteLoad() {
+  totalOverride = null;
+  byteLoad.active = false;
+  updateLoadIndicator();
 }
 
 /** The folder total of a staged load while it is larger, else the number of photos. */
@@ -308,7 +355,7 @@ function currentFileSize(item) {
 }
 
 /** Writes every counter; the position counts in items, not in the view. */
-function updateStats() {
+export function updateStats() {
   const total = totalPhotosCount();
   setText('statTotal', total);
   setText('statRaw', items.filter((it) => it.raws.length > 0).length);
@@ -337,13 +384,11 @@ function updateStats() {
 const COMPOSITION_OPTIONS = [['all', 'すべて'], ['jpg', 'JPGのみ'], ['jpgraw', 'JPG+RAW'], ['raw', 'RAWのみ']];
 const SORT_OPTIONS = [['name', 'ファイル名順'], ['date', '撮影日時順']];
 
-const trText = (text) => (typeof tr === 'function' ? tr(text) : text);
-
 function syncSortUI() {
   const sel = $('sortSel');
   if (sel) sel.value = sortKey;
   const btn = $('btnSortDir');
-  if (btn) btn.textContent = sortDir === 'desc' ? `${trText('降順')} ↓` : `${trText('昇順')} ↑`;
+  if (btn) btn.textContent = sortDir === 'desc' ? `${tr('降順')} ↓` : `${tr('昇順')} ↑`;
 }
 
 /** Option labels with their counts (none while nothing is loaded); the clear button shows off "all". */
@@ -356,7 +401,7 @@ function syncFilterCounts() {
   for (const option of Array.from(sel.options || [])) {
     if (!(option.value in labels)) continue;
     const count = items.length ? `（${counts[option.value]}）` : '';
-    option.textContent = trText(labels[option.value]) + count;
+    option.textContent = tr(labels[option.value]) + count;
   }
   const clear = $('btnFilterClear');
   if (clear) clear.hidden = compositionFilter() === 'all';
@@ -384,7 +429,7 @@ function logSortChange() {
 }
 
 /** Builds the composition options and the sort controls once, after filterSel. */
-function initSortFilterUI() {
+export function initSortFilterUI() {
   const sel = $('filterSel');
   if (!sel || $('sortSel')) return;
   sel.replaceChildren(...COMPOSITION_OPTIONS.map(([value, label]) => makeOption(value, label)));
@@ -436,7 +481,7 @@ function onCompositionChange() {
   renderBursts();
 }
 
-function wireCompositionFilter() {
+export function wireCompositionFilter() {
   const sel = $('filterSel');
   if (sel) sel.addEventListener('change', onCompositionChange);
 }
@@ -445,7 +490,7 @@ function wireCompositionFilter() {
 
 /** @typedef {{active: boolean, done: number, total: number}} LoadProgress */
 
-const FIRST_LOAD = 8; // photos scanned at once before the first yield
+export const FIRST_LOAD = 8; // photos scanned at once before the first yield
 const BG_CHUNK = 3; // photos per scan chunk after that
 const YIELD_BUSY_MS = 200; // background work waits while the last photo change is this recent
 const YIELD_POLL_MS = 100;
@@ -454,15 +499,20 @@ const YIELD_IDLE_TIMEOUT_MS = 250;
 const YIELD_NO_IDLE_MS = 20; // where the runtime has no idle callbacks
 
 /** @type {LoadProgress} */ let scanProgress = { done: 0, total: 0, active: false };
-/** @type {LoadProgress} */ let byteLoad = { active: false, done: 0, total: 0 };
-let scanToken = 0;
+/** @type {LoadProgress} */ export let byteLoad = { active: false, done: 0, total: 0 };
+export let scanToken = 0;
 let burstScanning = false;
 let lastInteractAt = 0;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** The user has just changed the photo: background work waits a little. */
+export function noteInteraction() {
+  lastInteractAt = Date.now();
+}
+
 /** Waits while the user is switching photos (at most 3 s), then for an idle slot. */
-async function bgYield() {
+export async function bgYield() {
   const start = Date.now();
   while (Date.now() - lastInteractAt < YIELD_BUSY_MS && Date.now() - start < YIELD_MAX_WAIT_MS) {
     await sleep(YIELD_POLL_MS);
@@ -484,7 +534,7 @@ function loadIndicatorText() {
   return `読み込み中 … ${p.done} / ${p.total} 枚（${percent}%）`;
 }
 
-function updateLoadIndicator() {
+export function updateLoadIndicator() {
   const text = loadIndicatorText();
   for (const id of ['loadIndicator', 'viewLoadIndicator']) {
     const el = $(id);
@@ -496,7 +546,7 @@ function updateLoadIndicator() {
 
 // Background metadata scan: reads dates and positions from the current photo outward.
 // Until it reads anything, a scan ends as soon as it starts, so the indicator clears.
-function scanGps(token) {
+export function scanGps(token) {
   return Promise.resolve().then(() => {
     if (token !== scanToken) return;
     scanProgress.active = false;
@@ -508,25 +558,54 @@ function scanGps(token) {
 // ---- Burst groups and places ------------------------------------------------------
 
 const BURST_GAP_MS = 2000;
-/** @type {{id: number, keys: string[], start: number, end: number}[]} */ let burstGroups = [];
-/** @type {Map<string, number>} */ let itemGroup = new Map();
-/** @type {number|null} */ let groupFilter = null;
+/** @type {{id: number, keys: string[], start: number, end: number}[]} */ export let burstGroups = [];
+/** @type {Map<string, number>} */ export let itemGroup = new Map();
+/** @type {number|null} */ export let groupFilter = null;
 /** @type {{id: number, lat: number, lon: number, keys: string[]}[]} */ let clusters = [];
 /** @type {number|null} */ let placeFilter = null;
+
+/** Places and bursts of the previous source are gone; a new scan starts over the new photos. */
+export function resetScan() {
+  clusters = [];
+  placeFilter = null;
+  scanToken += 1;
+  burstGroups = [];
+  itemGroup = new Map();
+  groupFilter = null;
+  burstScanning = true;
+  scanProgress = { done: 0, total: items.length, active: true };
+  renderBursts();
+}
+
+/** Scans again once a staged load has read every file. */
+export function restartScan() {
+  burstScanning = true;
+  scanToken += 1;
+  scanGps(scanToken);
+}
+
+/** @param {number|null} id */
+export function setGroupFilter(id) {
+  groupFilter = id;
+}
 
 // Rebuilds burstGroups and itemGroup from the photos' capture times.
 function computeBursts() {}
 // Redraws the burst section of the sidebar.
-function renderBursts() {}
+export function renderBursts() {}
 // Redraws the place buttons of the sidebar.
-function renderPlaces() {}
+export function renderPlaces() {}
+// Shows the first photo of the next (dir 1) or previous (dir -1) burst group.
+export function goGroup(dir) {}
+// Leaves the burst-group filter.
+export function clearGroupFilter() {}
 
 // ---- Saved settings ---------------------------------------------------------------
 
 const KV_KEY = 'kv_settings_v1';
 
 /** The stored settings object, or {} when it is missing, not an object or not JSON. */
-function loadKV() {
+export function loadKV() {
   try {
     const value = JSON.parse(localStorage.getItem(KV_KEY));
     return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
@@ -563,29 +642,7 @@ function saveKV() {
   } catch (_) { /* storage unavailable or full: this run keeps its values */ }
 }
 
-function restoreSortSettings(kv) {
+export function restoreSortSettings(kv) {
   if (kv.sortKey === 'name' || kv.sortKey === 'date') sortKey = kv.sortKey;
   if (kv.sortDir === 'asc' || kv.sortDir === 'desc') sortDir = kv.sortDir;
-}
-
-// ---- Page start-up ----------------------------------------------------------
-
-// The one call at the end of the joined script; element references and
-// helpers of shared.js are already in place when it runs.
-function startPage() {
-  startLog();
-  wireSources();
-  wireCompositionFilter();
-  wireDropTarget();
-  wireViewer();
-  wireMarks();
-  restoreSortSettings(loadKV());
-  initSortFilterUI();
-  restoreCacheMode(loadKV());
-  applyCacheProfile();
-  updateStats();
-  if (desktopMode) {
-    askHostMemory();
-    openLaunchFolder();
-  }
 }

@@ -6,6 +6,12 @@
 // memory tier. Every decoded image and photo object URL lives in the caches
 // below and is revoked by the rules of trimCaches and on a folder load.
 
+import { curIdx, current, viewList } from './library.js';
+import { delCand, picked } from './marks.js';
+import { $, filmstrip, mainImg, stage } from './shared.js';
+import { HOST_API, HostFile, T, fileBlob } from './sources.js';
+import { rotDeg, rotOf, zoomS } from './viewer.js';
+
 // ---- Display source ----------------------------------------------------------
 
 /** The photo's JPEG, else its extracted RAW preview, else null. */
@@ -15,13 +21,13 @@ function dispFile(item) {
   return item.prevBlob || null;
 }
 
-function hasDisp(item) {
+export function hasDisp(item) {
   return dispFile(item) !== null;
 }
 
 // Preview extraction is not built yet: a RAW-only photo settles as failed at
 // once, so the viewer shows its failure text instead of waiting.
-function extractRawPreview(item) {
+export function extractRawPreview(item) {
   if (item.prevBlob === undefined) {
     item.prevBlob = null;
     item.prevFailed = true;
@@ -68,7 +74,7 @@ function hostTier(mb) {
 /** @type {number|null} */ let realMemGB = null;
 let memGB = devMem !== null ? devMem : 4;
 let autoTier = browserTier(devMem);
-let cacheMode = 'auto';
+export let cacheMode = 'auto';
 let sizedCap = CACHE_PROFILES.low.fit;
 let fullCap = CACHE_PROFILES.low.full;
 
@@ -95,11 +101,11 @@ function cacheModeText() {
 }
 
 /** Restores the saved cache mode; "mid" is only ever chosen automatically. */
-function restoreCacheMode(kv) {
+export function restoreCacheMode(kv) {
   if (['auto', 'low', 'std', 'high', 'max'].includes(kv.cacheMode)) cacheMode = kv.cacheMode;
 }
 
-function applyCacheProfile() {
+export function applyCacheProfile() {
   const p = cacheProfile();
   sizedCap = p.fit;
   fullCap = p.full;
@@ -128,7 +134,7 @@ function onHostMemory(mb) {
   applyCacheProfile();
 }
 
-function askHostMemory() {
+export function askHostMemory() {
   if (!T || !T.invoke) return;
   T.invoke('total_memory_mb').then(onHostMemory, () => {});
 }
@@ -137,8 +143,8 @@ function askHostMemory() {
 
 /** @typedef {{url: string, w: number, h: number, t: number}} SizedImage */
 
-/** @type {Map<string, string>} */ let urlCache = new Map();
-/** @type {Map<string, SizedImage>} */ let sizedCache = new Map();
+/** @type {Map<string, string>} */ export let urlCache = new Map();
+/** @type {Map<string, SizedImage>} */ export let sizedCache = new Map();
 /** @type {Map<string, {w: number, p: Promise<string|null>}>} */ let sizedPending = new Map();
 /** @type {Map<string, HTMLImageElement>} */ let decodedCache = new Map();
 /** @type {Map<string, {img: HTMLImageElement, t: number}>} */ let fullReady = new Map();
@@ -165,13 +171,13 @@ const DECODED_MAX = 64;
 const FIT_MIN_W = 320;
 const HIDDEN_STAGE_W = 1280;
 
-const nextStamp = () => { lruClock += 1; return lruClock; };
+export const nextStamp = () => { lruClock += 1; return lruClock; };
 const devicePixelRatioOr1 = () => (typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1);
 const hasObjectUrls = () => typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
 const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
 
 /** Object URL of the display source itself (full resolution), made once per photo. */
-async function urlFor(item) {
+export async function urlFor(item) {
   if (urlCache.has(item.key)) return urlCache.get(item.key);
   const src = dispFile(item);
   if (!src || !hasObjectUrls()) return null;
@@ -203,8 +209,10 @@ function cancelIdleFull() {
   idleFullId = null;
 }
 
-/** Empties every cache for a new folder and forgets the navigation direction. */
-function clearImageCaches() {
+/** Revokes and empties every cache for a new source and forgets the navigation direction. */
+export function resetPipeline() {
+  revokeCachedUrls();
+  cancelIdleFull();
   cacheEpoch += 1;
   preloadGen += 1;
   clearTimeout(resTimer);
@@ -220,7 +228,7 @@ function clearImageCaches() {
 // ---- Fit-size decoding ---------------------------------------------------------------
 
 /** Bitmap width for showing the photo fitted to the stage. */
-function fitTargetW(item) {
+export function fitTargetW(item) {
   const sw = stage ? stage.clientWidth || 0 : 0;
   const sh = stage ? stage.clientHeight || 0 : 0;
   const turned = item && (rotOf(item) === 90 || rotOf(item) === 270);
@@ -311,7 +319,7 @@ async function renderSizedInPage(item, targetW) {
 }
 
 /** Object URL of a copy at least about targetW wide, or null. */
-function decodeSized(item, targetW) {
+export function decodeSized(item, targetW) {
   const sc = sizedCache.get(item.key);
   if (sc && sc.w >= SIZED_REUSE * targetW) {
     sc.t = nextStamp();
@@ -349,7 +357,18 @@ function storeSized(item, record, result, epoch) {
 
 // ---- Resolution while zoomed ------------------------------------------------------------
 
-function requestResCheck() {
+/** The shown photo changed: a pending check for the previous one is dropped. */
+export function cancelResCheck() {
+  clearTimeout(resTimer);
+  resTimer = null;
+}
+
+/** @param {-1|0|1} dir the direction of the last move through the view list */
+export function setNavDir(dir) {
+  navDir = dir;
+}
+
+export function requestResCheck() {
   clearTimeout(resTimer);
   resTimer = setTimeout(() => {
     resTimer = null;
@@ -375,7 +394,7 @@ function knownSourceW(item) {
   return idle && idle.img.naturalWidth ? idle.img.naturalWidth : 0;
 }
 
-function ensureResolution() {
+export function ensureResolution() {
   const item = current();
   if (!item || !hasDisp(item) || !mainImg || !mainImg.offsetWidth || !mainImg.naturalWidth) return;
   const need = neededBmpW();
@@ -407,7 +426,7 @@ function loadFull(item) {
 
 // ---- Idle full-resolution decode and warming ---------------------------------------------
 
-function scheduleIdleFull(item) {
+export function scheduleIdleFull(item) {
   cancelIdleFull();
   if (!headroom || !item || !hasDisp(item)) return;
   const run = () => {
@@ -493,7 +512,7 @@ function preloadOffsets(profile, dir) {
   return offsets;
 }
 
-function preloadAround() {
+export function preloadAround() {
   preloadGen += 1;
   const gen = preloadGen;
   const queue = preloadOffsets(cacheProfile(), navDir)
@@ -538,10 +557,10 @@ function runPreloadQueue(queue, gen) {
 // ---- Filmstrip -----------------------------------------------------------------------------
 
 // Redraws the filmstrip for the view list.
-function renderFilmstrip() {}
+export function renderFilmstrip() {}
 
 /** Moves the current and mark classes over the existing tiles. */
-function syncFilmActive() {
+export function syncFilmActive() {
   if (!filmstrip || typeof filmstrip.querySelectorAll !== 'function') return;
   const cur = current();
   for (const tile of filmstrip.querySelectorAll('.thumb[data-key]')) {

@@ -1,12 +1,27 @@
 // Photo viewer and loupe.
 
-let zoomS = 1;
+import { filmVisible, updateDragRegion } from './layout.js';
+import {
+  burstGroups, clearGroupFilter, curIdx, current, goGroup, groupFilter, isSet, itemGroup, items, noteInteraction,
+  setCurIdx, updateStats, viewList,
+} from './library.js';
+import { delCand, picked, toggleDelCand, toggleFav } from './marks.js';
+import { exifLines, parseExif, primaryRawFile, rawCachePrefix, setFullDims } from './metadata.js';
+import {
+  cancelResCheck, decodeSized, ensureResolution, extractRawPreview, fitTargetW, hasDisp, nextStamp, preloadAround,
+  requestResCheck, scheduleIdleFull, setNavDir, sizedCache, syncFilmActive, urlCache, urlFor,
+} from './pipeline.js';
+import { closeFeedbackDialog } from './services.js';
+import { $, afLayer, afNote, extOf, filmstrip, mainImg, overlay, stage, toast } from './shared.js';
+import { desktopMode, hideElement, updateTopName } from './sources.js';
+
+export let zoomS = 1;
 let panX = 0;
 let panY = 0;
 /** @type {Map<string, number>} photo key -> clockwise display rotation (90, 180, 270) */
 let rotMap = new Map();
 let overlayOn = true;
-let afOn = true;
+export let afOn = true;
 
 // ---- Current photo display ---------------------------------------------------------
 
@@ -136,14 +151,13 @@ function highlightFilmstrip(keepScroll) {
  * Brings every display in line with the current photo.
  * @param {boolean} keepScroll true when the same photo changed (zoom, pan and filmstrip scroll stay)
  */
-function showCurrent(keepScroll) {
-  lastInteractAt = Date.now();
+export function showCurrent(keepScroll) {
+  noteInteraction();
   const item = current();
   if (item && item.key !== shownKey) {
     shownKey = item.key;
     dispGen += 1;
-    clearTimeout(resTimer);
-    resTimer = null;
+    cancelResCheck();
   }
   document.body.classList.toggle('has-files', items.length > 0);
   show('stage', Boolean(item));
@@ -266,22 +280,22 @@ function onMainImgLoad() {
 function go(d) {
   const n = viewList.length;
   if (!n) return;
-  if (d > 0) navDir = 1;
-  else if (d < 0) navDir = -1;
-  curIdx = (((curIdx + d) % n) + n) % n;
+  if (d > 0) setNavDir(1);
+  else if (d < 0) setNavDir(-1);
+  setCurIdx((((curIdx + d) % n) + n) % n);
   showCurrent(false);
 }
 
 /** Shows index i of the view list, clamped; the same index returns the photo to fit. */
-function goTo(i) {
+export function goTo(i) {
   const n = viewList.length;
   if (!n) return;
-  if (i !== curIdx) navDir = i > curIdx ? 1 : -1;
-  curIdx = Math.max(0, Math.min(i, n - 1));
+  if (i !== curIdx) setNavDir(i > curIdx ? 1 : -1);
+  setCurIdx(i);
   showCurrent(false);
 }
 
-function wireViewer() {
+export function wireViewer() {
   const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   click('btnPrev', () => go(-1));
   click('btnPrev2', () => go(-1));
@@ -292,7 +306,7 @@ function wireViewer() {
 }
 
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
-function resetViewerForLoad() {
+export function resetViewer() {
   shownKey = null;
   loadedKey = null;
   rotMap = new Map();
@@ -375,12 +389,12 @@ function wheelZoom(s, dy, fitAbs) {
 }
 
 /** Clockwise display rotation of a photo. */
-function rotOf(item) {
+export function rotOf(item) {
   return (item && rotMap.get(item.key)) || 0;
 }
 
 /** Display rotation of the current photo. */
-function rotDeg() {
+export function rotDeg() {
   return rotOf(current());
 }
 
@@ -501,9 +515,26 @@ function setZoomRel(ns, fx, fy, sx, sy) {
   panX = pan.x;
   panY = pan.y;
   clampPan();
+  showZoom();
+}
+
+function showZoom() {
   applyZoom();
   syncZoomBtn();
   updateAfMarker();
+}
+
+/** @returns {{s: number, x: number, y: number}} the zoom and pan, for restoreZoom */
+export function zoomState() {
+  return { s: zoomS, x: panX, y: panY };
+}
+
+/** Puts back a zoom and pan taken by zoomState (the view list was rebuilt under it). */
+export function restoreZoom(state) {
+  zoomS = state.s;
+  panX = state.x;
+  panY = state.y;
+  showZoom();
 }
 
 /** The image fraction under stage point (cx, cy); not clamped. */
@@ -702,11 +733,9 @@ function onWindowResize() {
 /** Dialogs that take Escape and leave every other key alone while open. */
 const BLOCKING_DIALOGS = [
   ['feedbackModal', () => closeFeedbackDialog()],
-  ['bulkModal', () => (typeof closeBulkDialog === 'function' ? closeBulkDialog() : hideElement('bulkModal'))],
-  ['delModal', () => (typeof closeDelDialog === 'function' ? closeDelDialog() : hideElement('delModal'))],
+  ['bulkModal', () => hideElement('bulkModal')],
+  ['delModal', () => hideElement('delModal')],
 ];
-
-const jumpGroup = (dir) => { if (typeof goGroup === 'function') goGroup(dir); };
 
 /** key value -> [action, default prevented] */
 const KEY_ACTIONS = {
@@ -733,8 +762,8 @@ const KEY_ACTIONS = {
   Z: [() => zoomToFocus(), false],
   r: [() => rotateCurrent(1), false],
   R: [() => rotateCurrent(-1), false],
-  g: [() => jumpGroup(1), true],
-  G: [() => jumpGroup(-1), true],
+  g: [() => goGroup(1), true],
+  G: [() => goGroup(-1), true],
 };
 
 const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
@@ -753,7 +782,7 @@ function onKeyDown(e) {
   if (e.target && TYPING_TAGS.includes(e.target.tagName)) return;
   if (!viewList.length) return;
   if (e.key === 'Escape') {
-    if (isSet(groupFilter) && typeof clearGroupFilter === 'function') {
+    if (isSet(groupFilter)) {
       e.preventDefault();
       clearGroupFilter();
     }
@@ -859,6 +888,8 @@ function syncAfLayer() {
   afLayer.style.transform = mainImg.style.transform || '';
 }
 // Refreshes the focus-check loupe.
-function updateLoupe() {}
+export function updateLoupe() {}
+// Switches the loupe on for the favourites view.
+export function enterFavLoupe() {}
 // Switches the loupe off again when the favourites view switched it on.
-function leaveFavLoupe() {}
+export function leaveFavLoupe() {}

@@ -1,11 +1,25 @@
 // Photo sources and folder loading: the host bridge, pickers, inputs, drop,
 // the one entry into the photo library and the desktop staged folder load.
 
+import {
+  FIRST_LOAD, JPG_EXT, applyFilter, bgYield, buildItems, compOf, compareNames, current, endByteLoad, isPhotoName,
+  itemByKey, items, logOp, renderPlaces, resetLibrary, resetScan, restartScan, resumeByteLoad, scanGps, scanToken,
+  setByteLoadDone, setItems, startByteLoad, updateLoadIndicator, updateStats,
+} from './library.js';
+import {
+  autoLoadFavListFromFile, autoLoadFavListFromFolder, carryOverMarks, desktopAutoLoadFavList, findFavListFile,
+  flushFavListSave, preloadFavFromFile, preloadFavListDesktop, preloadFavListFromHandle, resetMarks, showCopyNotice,
+} from './marks.js';
+import { resetMetadata } from './metadata.js';
+import { resetPipeline } from './pipeline.js';
+import { $, baseOf, extOf, toast } from './shared.js';
+import { resetViewer, restoreZoom, zoomState } from './viewer.js';
+
 // ---- Host bridge -------------------------------------------------------------
 
 /** The host's script interface, or null in the browser build. */
-const HOST_API = typeof __HOST__ !== 'undefined' && __HOST__ ? __HOST__ : null;
-const desktopMode = HOST_API !== null;
+export const HOST_API = typeof __HOST__ !== 'undefined' && __HOST__ ? __HOST__ : null;
+export const desktopMode = HOST_API !== null;
 
 /**
  * @typedef {{invoke: Function|null, opener: any, shell: any, fs: any, dialog: any,
@@ -29,18 +43,18 @@ function makeHostBridge(api) {
 }
 
 /** @type {HostBridge|null} */
-const T = desktopMode ? makeHostBridge(HOST_API) : null;
+export const T = desktopMode ? makeHostBridge(HOST_API) : null;
 
-const hostFs = (op) => (T && T.fs && typeof T.fs[op] === 'function' ? T.fs : null);
+export const hostFs = (op) => (T && T.fs && typeof T.fs[op] === 'function' ? T.fs : null);
 
 // ---- Source state --------------------------------------------------------------
 
-let rootHandle = null;
-let rootName = '';
-let rootWritable = false;
-/** @type {string|null} */ let rootPath = null;
+export let rootHandle = null;
+export let rootName = '';
+export let rootWritable = false;
+/** @type {string|null} */ export let rootPath = null;
 let sourceLabel = 'フォルダ未選択';
-let desktopLoadToken = 0;
+export let desktopLoadToken = 0;
 
 /** Ends a staged load that is still running: it drops out at its next wait. */
 function endStagedLoad() {
@@ -52,7 +66,7 @@ function endStagedLoad() {
 const DRIVE_ROOT_RE = /^[A-Za-z]:[\\/]$/;
 
 /** Joins with "\" when the folder path has one, else "/", never doubling a trailing separator. */
-function joinPath(dir, name) {
+export function joinPath(dir, name) {
   if (!dir) return name;
   if (/[\\/]$/.test(dir)) return dir + name;
   return dir + (dir.includes('\\') ? '\\' : '/') + name;
@@ -63,7 +77,7 @@ function joinPath(dir, name) {
  * the folder part still names that root when it is listed or joined again.
  * @returns {{dir: string, name: string}}
  */
-function splitPath(path) {
+export function splitPath(path) {
   const s = String(path);
   const at = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
   if (at < 0) return { dir: '', name: s };
@@ -87,48 +101,15 @@ function fsWriteSupported() {
 
 // ---- Replacing the source ----------------------------------------------------------
 
-function hideElement(id) {
+export function hideElement(id) {
   const el = $(id);
   if (el) el.hidden = true;
-}
-
-/** Marks carried over by name from the ledgers and a pre-read list file, in list order. */
-function rebuildMarks() {
-  picked = new Map();
-  delCand = new Map();
-  for (const it of items) {
-    if (pickedNames.has(it.key) || favPreloadNames.has(it.key)) picked.set(it.key, true);
-    if (delCandNames.has(it.key)) delCand.set(it.key, true);
-  }
-}
-
-function leaveFavView() {
-  viewMode = 'all';
-  const all = $('btnViewAll');
-  const fav = $('btnViewFav');
-  if (all) all.classList.add('active');
-  if (fav) fav.classList.remove('active');
-  leaveFavLoupe();
-}
-
-function resetPlacesAndBursts() {
-  clusters = [];
-  placeFilter = null;
-  scanToken += 1;
-  burstGroups = [];
-  itemGroup = new Map();
-  groupFilter = null;
-  burstScanning = true;
-  scanProgress = { done: 0, total: items.length, active: true };
-  renderBursts();
 }
 
 function showEmptySource() {
   toast('JPG／RAWの写真が見つかりませんでした', true);
   document.body.classList.remove('has-files');
   for (const id of ['stage', 'underbar', 'hSplit', 'filmstrip']) hideElement(id);
-  viewList = [];
-  curIdx = 0;
   updateStats();
   renderPlaces();
 }
@@ -140,23 +121,13 @@ function showEmptySource() {
  * @param {number} [announced] photo count for the opening message (a staged load's folder total)
  */
 function loadEntries(entries, label, announced) {
-  totalOverride = null;
-  byteLoad.active = false;
-  updateLoadIndicator();
-  revokeCachedUrls();
-  cancelIdleFull();
-
-  items = buildItems(entries);
-  sortItems();
-  viewList = []; // the previous source's records are gone; applyFilter fills it
-  curIdx = 0;
-  rebuildMarks();
-
-  clearImageCaches();
-  exifCache = new Map();
-  resetViewerForLoad();
-  leaveFavView();
-  resetPlacesAndBursts();
+  endByteLoad();
+  resetPipeline();
+  resetLibrary(entries);
+  resetMarks();
+  resetMetadata();
+  resetViewer();
+  resetScan();
 
   const count = items.length;
   sourceLabel = label ? `${label}（${count}枚）` : '';
@@ -184,7 +155,7 @@ const CHIP_BY_COMP = {
 };
 
 /** The top bar names the current photo with its composition chip, else the source. */
-function updateTopName() {
+export function updateTopName() {
   const nameEl = $('folderName');
   if (!nameEl) return;
   const chips = $('topChips');
@@ -288,7 +259,7 @@ function onFilesInput(event) {
   openGivenFiles(takeInputFiles(event.target), '選択したファイル');
 }
 
-function wireDropTarget() {
+export function wireDropTarget() {
   const zone = $('dropzone');
   const setOver = (on) => { if (zone) zone.classList.toggle('over', on); };
   document.addEventListener('dragover', (event) => {
@@ -304,7 +275,7 @@ function wireDropTarget() {
   });
 }
 
-function wireSources() {
+export function wireSources() {
   const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   for (const id of ['btnPickDir', 'btnCornerFolder', 'btnVFolder', 'btnEmptyViewFolder']) {
     click(id, () => { openViaDirectoryPicker(); });
@@ -324,7 +295,7 @@ function wireSources() {
  * from the host only when read, by range for a slice. The page's memory thus
  * does not grow with the folder.
  */
-class HostFile {
+export class HostFile {
   /**
    * @param {string} path absolute path
    * @param {string} name
@@ -372,7 +343,7 @@ class HostFile {
  * A real Blob of a file, for facilities that take nothing else (image
  * decoding); a HostFile is read whole once, any other file is returned as is.
  */
-async function fileBlob(file) {
+export async function fileBlob(file) {
   if (!(file instanceof HostFile)) return file;
   return new Blob([await file.arrayBuffer()], { type: file.type });
 }
@@ -442,7 +413,7 @@ async function desktopLoadFolder(dir, startName) {
     await preloadFavListDesktop(dir);
     if (stale()) return;
 
-    byteLoad = { active: true, done: 0, total: folderTotal };
+    startByteLoad(folderTotal);
     updateLoadIndicator();
     const FIRST_CHUNK = Math.min(FIRST_CHUNK_FILES, files.length);
     const startAt = startName ? Math.max(0, files.findIndex((f) => f.name === startName)) : 0;
@@ -452,8 +423,7 @@ async function desktopLoadFolder(dir, startName) {
     const showFirst = () => {
       shown = true;
       loadEntries(entries.slice(), label, folderTotal);
-      totalOverride = folderTotal;
-      byteLoad.active = true;
+      resumeByteLoad(folderTotal);
       updateStats();
       updateLoadIndicator();
       const startKey = startName ? baseOf(startName).toLowerCase() : null;
@@ -468,7 +438,7 @@ async function desktopLoadFolder(dir, startName) {
       const key = baseOf(files[at].name).toLowerCase();
       if (!loadedKeys.has(key)) {
         loadedKeys.add(key);
-        byteLoad.done = loadedKeys.size;
+        setByteLoadDone(loadedKeys.size);
       }
       if (!shown) {
         if (entries.length >= FIRST_CHUNK) showFirst();
@@ -481,10 +451,8 @@ async function desktopLoadFolder(dir, startName) {
     }
 
     const finishLoad = () => {
-      byteLoad.active = false;
-      totalOverride = null;
+      endByteLoad();
       updateStats();
-      updateLoadIndicator();
     };
     if (!shown) {
       showFirst();
@@ -494,9 +462,7 @@ async function desktopLoadFolder(dir, startName) {
     mergeLoadedEntries(entries, label);
     desktopAutoLoadFavList();
     finishLoad();
-    burstScanning = true;
-    scanToken += 1;
-    scanGps(scanToken);
+    restartScan();
   } catch (_) {
     if (stale()) return;
     logOp('フォルダを開けなかった');
@@ -523,8 +489,7 @@ function mergeLoadedEntries(entries, label) {
     const old = known.get(fresh.key);
     if (!old) {
       added = true;
-      if (pickedNames.has(fresh.key) || favPreloadNames.has(fresh.key)) picked.set(fresh.key, true);
-      if (delCandNames.has(fresh.key)) delCand.set(fresh.key, true);
+      carryOverMarks(fresh.key);
       return fresh;
     }
     if (old.jpg !== fresh.jpg || old.raws.length !== fresh.raws.length) joined = true;
@@ -533,19 +498,11 @@ function mergeLoadedEntries(entries, label) {
   });
   // A file joining a shown photo changes its composition: the view and counts follow.
   if (!added && !joined) return;
-  items = merged;
-  sortItems();
+  setItems(merged);
   sourceLabel = `${label}（${items.length}枚）`;
-  const zoom = { s: zoomS, x: panX, y: panY };
+  const zoom = zoomState();
   applyFilter(keepKey);
-  if (zoom.s !== 1) {
-    zoomS = zoom.s;
-    panX = zoom.x;
-    panY = zoom.y;
-    applyZoom();
-    syncZoomBtn();
-    updateAfMarker();
-  }
+  if (zoom.s !== 1) restoreZoom(zoom);
   updateTopName();
 }
 
@@ -575,7 +532,7 @@ async function openViaDesktopDialog() {
 }
 
 /** The launch photo's folder, opened at that photo; a failure changes nothing. */
-async function openLaunchFolder() {
+export async function openLaunchFolder() {
   if (!T || !T.invoke) return;
   try {
     const path = await T.invoke('get_launch_file');

@@ -1,34 +1,36 @@
 // Element lookup, shared element references and the small helpers every part of the page uses.
 
+import { tr } from './i18n.js';
+
 /** @param {string} id @returns {HTMLElement|null} */
-const $ = (id) => document.getElementById(id);
+export const $ = (id) => document.getElementById(id);
 
 // Looked up once; elements a build does not have yet stay null.
-const stage = $('stage');
-const mainImg = $('mainImg');
-const overlay = $('exifOverlay');
-const filmstrip = $('filmstrip');
-const afLayer = $('afLayer');
-const afNote = $('afNote');
+export const stage = $('stage');
+export const mainImg = $('mainImg');
+export const overlay = $('exifOverlay');
+export const filmstrip = $('filmstrip');
+export const afLayer = $('afLayer');
+export const afNote = $('afNote');
 
 const TOAST_MS = 2600;
 
 /** Extension after the last dot, lower-cased; '' when there is none. @param {string} name */
-function extOf(name) {
+export function extOf(name) {
   const s = String(name);
   const dot = s.lastIndexOf('.');
   return dot < 0 ? '' : s.slice(dot + 1).toLowerCase();
 }
 
 /** Name without its last dot and what follows; case unchanged. @param {string} name */
-function baseOf(name) {
+export function baseOf(name) {
   const s = String(name);
   const dot = s.lastIndexOf('.');
   return dot < 0 ? s : s.slice(0, dot);
 }
 
 /** Human-readable file size; the unit is chosen before rounding. @param {number} bytes */
-function fmtSize(bytes) {
+export function fmtSize(bytes) {
   if (bytes === undefined || bytes === null || bytes === '' || Number.isNaN(Number(bytes))) return '—';
   const n = Number(bytes);
   if (n < 1024) return `${n} B`;
@@ -42,10 +44,10 @@ function fmtSize(bytes) {
  * @param {string} msg Japanese text, translated here when the translator is loaded
  * @param {boolean} [err] red variant for failures
  */
-function toast(msg, err) {
+export function toast(msg, err) {
   const el = $('toast');
   if (!el) return;
-  el.textContent = typeof tr === 'function' ? tr(msg) : msg;
+  el.textContent = tr(msg);
   el.className = err ? 'toast show err' : 'toast show';
   clearTimeout(el._hideTimer);
   el._hideTimer = setTimeout(() => { el.className = 'toast'; }, TOAST_MS);

@@ -1,7 +1,9 @@
 // Host dialogs, updater and feedback.
 
+import { $ } from './shared.js';
+
 // Closes the feedback dialog.
-function closeFeedbackDialog() {
+export function closeFeedbackDialog() {
   const modal = $('feedbackModal');
   if (modal) modal.hidden = true;
 }

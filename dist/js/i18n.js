@@ -1,1 +1,0 @@
-// Localisation and the settings dialog.
