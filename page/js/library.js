@@ -124,6 +124,11 @@ export function startLog() {
 export const JPG_EXT = ['jpg', 'jpeg'];
 export const RAW_EXT = ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'];
 
+/** A photo's identity: the lower-cased base name its JPEG and RAW files share. @param {string} name */
+export function photoKey(name) {
+  return baseOf(name).toLowerCase();
+}
+
 /** @param {string} name */
 export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(extOf(name));
 
@@ -135,6 +140,7 @@ export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.in
  */
 
 /** @type {PhotoItem[]} */ export let items = [];
+/** @type {Map<string, PhotoItem>} the records of items by key, replaced with them */ let itemsByKey = new Map();
 /** @type {PhotoItem[]} */ export let viewList = [];
 export let curIdx = 0;
 /** @type {number|null} */ let totalOverride = null;
@@ -158,11 +164,10 @@ export function buildItems(entries) {
     const ext = extOf(name);
     const isJpg = JPG_EXT.includes(ext);
     if (!isJpg && !RAW_EXT.includes(ext)) continue;
-    const base = baseOf(name);
-    const key = base.toLowerCase();
+    const key = photoKey(name);
     let item = byKey.get(key);
     if (!item) {
-      item = { key, base, displayName: name, jpg: null, jpgHandle: null, jpgPath: null, jpgRel: null, raws: [] };
+      item = { key, base: baseOf(name), displayName: name, jpg: null, jpgHandle: null, jpgPath: null, jpgRel: null, raws: [] };
       byKey.set(key, item);
     }
     const rel = entry.relPath || name;
@@ -182,6 +187,7 @@ export function buildItems(entries) {
 /** Replaces the photo records; they take the present sort order. @param {PhotoItem[]} list */
 export function setItems(list) {
   items = list;
+  itemsByKey = new Map(list.map((it) => [it.key, it]));
   sortItems();
 }
 
@@ -199,7 +205,7 @@ export function setCurIdx(i) {
 
 /** @returns {PhotoItem|null} */
 export function itemByKey(key) {
-  return items.find((it) => it.key === key) || null;
+  return itemsByKey.get(key) || null;
 }
 
 /** @returns {PhotoItem|null} */
@@ -285,11 +291,8 @@ export function applyFilter(keepKey) {
     list = list.filter((it) => keys.has(it.key));
   }
   viewList = list === items ? items.slice() : list;
-  if (keepKey !== undefined && keepKey !== null) {
-    const at = viewList.findIndex((it) => it.key === keepKey);
-    if (at >= 0) curIdx = at;
-  }
-  curIdx = Math.max(0, Math.min(curIdx, viewList.length - 1));
+  const at = keepKey !== undefined && keepKey !== null ? viewList.findIndex((it) => it.key === keepKey) : -1;
+  setCurIdx(at >= 0 ? at : curIdx);
   renderFilmstrip();
   showCurrent(false);
   updateStats();
@@ -441,7 +444,7 @@ export function initSortFilterUI() {
   clear.addEventListener('click', () => {
     sel.value = 'all';
     groupFilter = null;
-    curIdx = 0;
+    setCurIdx(0);
     applyFilter();
     renderBursts();
     syncFilterCounts();
@@ -476,7 +479,7 @@ export function initSortFilterUI() {
 /** A new composition starts at the head of its view. */
 function onCompositionChange() {
   groupFilter = null;
-  curIdx = 0;
+  setCurIdx(0);
   applyFilter();
   renderBursts();
 }

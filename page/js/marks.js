@@ -1,9 +1,10 @@
 // Culling marks and file output.
 
 import {
-  applyFilter, byteLoad, compOf, current, items, jumpToKey, logOp, renderBursts, setCurIdx, setGroupFilter,
+  applyFilter, byteLoad, compOf, current, itemByKey, items, jumpToKey, logOp, photoKey, renderBursts, setCurIdx,
+  setGroupFilter,
 } from './library.js';
-import { $, baseOf, toast } from './shared.js';
+import { $, click, toast } from './shared.js';
 import {
   T, desktopLoadToken, desktopMode, hostFs, joinPath, rootHandle, rootName, rootPath, rootWritable, splitPath,
 } from './sources.js';
@@ -179,10 +180,9 @@ function renderMarkList(kind, set) {
     box.innerHTML = `<p style="margin:0">まだありません。写真を表示して <kbd>${look.keyName}</kbd> を押してください。</p>`;
     return;
   }
-  const byKey = new Map(items.map((it) => [it.key, it]));
   box.textContent = '';
   for (const key of set.keys()) {
-    const it = byKey.get(key);
+    const it = itemByKey(key);
     if (it) box.append(markListRow(kind, it));
   }
 }
@@ -252,16 +252,15 @@ function photoFileNames(it) {
  * still reading, the lines of listed photos not read yet are kept.
  */
 function favListText() {
-  const byKey = new Map(items.map((it) => [it.key, it]));
   const lines = [];
   for (const key of picked.keys()) {
-    const it = byKey.get(key);
+    const it = itemByKey(key);
     const names = it ? photoFileNames(it) : [];
     if (names.length) lines.push(names.join('\t'));
   }
   if (byteLoad.active) {
     for (const [key, names] of favListPending) {
-      if (!byKey.has(key) && favPreloadNames.has(key)) lines.push(names.join('\t'));
+      if (!itemByKey(key) && favPreloadNames.has(key)) lines.push(names.join('\t'));
     }
   }
   return lines.join('\r\n');
@@ -369,7 +368,7 @@ function parseFavLines(text) {
   for (const line of String(text).split('\n')) {
     for (const raw of line.replace(/\r$/, '').split('\t')) {
       const name = raw.trim();
-      const key = baseOf(name).toLowerCase();
+      const key = photoKey(name);
       if (!key) continue;
       if (!byKey.has(key)) byKey.set(key, []);
       const names = byKey.get(key);
@@ -538,8 +537,7 @@ async function copyFavList() {
   }
   const clip = typeof navigator !== 'undefined' ? navigator.clipboard : null;
   if (!clip || typeof clip.writeText !== 'function') return;
-  const byKey = new Map(items.map((it) => [it.key, it]));
-  const bases = [...picked.keys()].map((key) => (byKey.has(key) ? byKey.get(key).base : key));
+  const bases = [...picked.keys()].map((key) => (itemByKey(key) || { base: key }).base);
   try {
     await clip.writeText(bases.join('\n'));
     toast(`お気に入り一覧（${picked.size}件）をコピーしました`);
@@ -594,7 +592,6 @@ async function onFavListChosen(event) {
 }
 
 export function wireMarks() {
-  const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   click('btnPick', toggleFav);
   click('btnDelCand', toggleDelCand);
   click('btnViewAll', () => setViewMode('all'));

@@ -156,7 +156,7 @@ let idleFullId = null;
 let preloadGen = 0;
 let navDir = 0;
 
-const SIZED_REUSE = 0.98; // a cached copy this close to the asked width is reused
+export const SIZED_REUSE = 0.98; // a cached copy this close to the asked width is reused
 const JPEG_QUALITY = 0.92;
 const REPLACED_REVOKE_MS = 1500; // a replaced copy may still be on screen
 const RES_CHECK_MS = 140;

@@ -15,6 +15,12 @@ export const afNote = $('afNote');
 
 const TOAST_MS = 2600;
 
+/** Runs fn on clicks of the element with id, when the page has it. */
+export function click(id, fn) {
+  const el = $(id);
+  if (el) el.addEventListener('click', fn);
+}
+
 /** Extension after the last dot, lower-cased; '' when there is none. @param {string} name */
 export function extOf(name) {
   const s = String(name);

@@ -3,8 +3,8 @@
 
 import {
   FIRST_LOAD, JPG_EXT, applyFilter, bgYield, buildItems, compOf, compareNames, current, endByteLoad, isPhotoName,
-  itemByKey, items, logOp, renderPlaces, resetLibrary, resetScan, restartScan, resumeByteLoad, scanGps, scanToken,
-  setByteLoadDone, setItems, startByteLoad, updateLoadIndicator, updateStats,
+  itemByKey, items, logOp, photoKey, renderPlaces, resetLibrary, resetScan, restartScan, resumeByteLoad, scanGps,
+  scanToken, setByteLoadDone, setItems, startByteLoad, updateLoadIndicator, updateStats,
 } from './library.js';
 import {
   autoLoadFavListFromFile, autoLoadFavListFromFolder, carryOverMarks, desktopAutoLoadFavList, findFavListFile,
@@ -12,7 +12,7 @@ import {
 } from './marks.js';
 import { resetMetadata } from './metadata.js';
 import { resetPipeline } from './pipeline.js';
-import { $, baseOf, extOf, toast } from './shared.js';
+import { $, baseOf, click, extOf, toast } from './shared.js';
 import { resetViewer, restoreZoom, zoomState } from './viewer.js';
 
 // ---- Host bridge -------------------------------------------------------------
@@ -276,7 +276,6 @@ export function wireDropTarget() {
 }
 
 export function wireSources() {
-  const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   for (const id of ['btnPickDir', 'btnCornerFolder', 'btnVFolder', 'btnEmptyViewFolder']) {
     click(id, () => { openViaDirectoryPicker(); });
   }
@@ -408,7 +407,7 @@ async function desktopLoadFolder(dir, startName) {
       loadEntries([], label);
       return;
     }
-    const folderTotal = new Set(files.map((f) => baseOf(f.name).toLowerCase())).size;
+    const folderTotal = new Set(files.map((f) => photoKey(f.name))).size;
     logOp(`フォルダを開いた：${folderTotal}枚`);
     await preloadFavListDesktop(dir);
     if (stale()) return;
@@ -426,7 +425,7 @@ async function desktopLoadFolder(dir, startName) {
       resumeByteLoad(folderTotal);
       updateStats();
       updateLoadIndicator();
-      const startKey = startName ? baseOf(startName).toLowerCase() : null;
+      const startKey = startName ? photoKey(startName) : null;
       if (startKey && itemByKey(startKey)) applyFilter(startKey);
       desktopAutoLoadFavList();
     };
@@ -435,7 +434,7 @@ async function desktopLoadFolder(dir, startName) {
       const entry = readListedFile(dir, files[at]);
       if (!entry) continue;
       entries.push(entry);
-      const key = baseOf(files[at].name).toLowerCase();
+      const key = photoKey(files[at].name);
       if (!loadedKeys.has(key)) {
         loadedKeys.add(key);
         setByteLoadDone(loadedKeys.size);
@@ -482,11 +481,10 @@ const FILE_FIELDS = ['jpg', 'jpgHandle', 'jpgPath', 'jpgRel', 'displayName', 'ra
 function mergeLoadedEntries(entries, label) {
   const cur = current();
   const keepKey = cur ? cur.key : undefined;
-  const known = new Map(items.map((it) => [it.key, it]));
   let added = false;
   let joined = false;
   const merged = buildItems(entries).map((fresh) => {
-    const old = known.get(fresh.key);
+    const old = itemByKey(fresh.key);
     if (!old) {
       added = true;
       carryOverMarks(fresh.key);

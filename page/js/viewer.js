@@ -8,11 +8,11 @@ import {
 import { delCand, picked, toggleDelCand, toggleFav } from './marks.js';
 import { exifLines, parseExif, primaryRawFile, rawCachePrefix, setFullDims } from './metadata.js';
 import {
-  cancelResCheck, decodeSized, ensureResolution, extractRawPreview, fitTargetW, hasDisp, nextStamp, preloadAround,
-  requestResCheck, scheduleIdleFull, setNavDir, sizedCache, syncFilmActive, urlCache, urlFor,
+  SIZED_REUSE, cancelResCheck, decodeSized, ensureResolution, extractRawPreview, fitTargetW, hasDisp, nextStamp,
+  preloadAround, requestResCheck, scheduleIdleFull, setNavDir, sizedCache, syncFilmActive, urlCache, urlFor,
 } from './pipeline.js';
 import { closeFeedbackDialog } from './services.js';
-import { $, afLayer, afNote, extOf, filmstrip, mainImg, overlay, stage, toast } from './shared.js';
+import { $, afLayer, afNote, click, extOf, filmstrip, mainImg, overlay, stage, toast } from './shared.js';
 import { desktopMode, hideElement, updateTopName } from './sources.js';
 
 export let zoomS = 1;
@@ -28,8 +28,6 @@ export let afOn = true;
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;
 /** @type {string|null} */ let loadedKey = null; // photo whose bitmap mainImg has finished loading
-
-const FIT_REUSE = 0.98;
 
 /** Text escaped for markup. */
 function escapeHtml(text) {
@@ -116,7 +114,7 @@ function showBitmap(item) {
   const needFit = fitTargetW(item);
   const sc = sizedCache.get(item.key);
   if (sc) sc.t = nextStamp();
-  if (sc && sc.w >= FIT_REUSE * needFit) {
+  if (sc && sc.w >= SIZED_REUSE * needFit) {
     setMainSrc(sc.url);
   } else {
     if (sc) setMainSrc(sc.url);
@@ -296,7 +294,6 @@ export function goTo(i) {
 }
 
 export function wireViewer() {
-  const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   click('btnPrev', () => go(-1));
   click('btnPrev2', () => go(-1));
   click('btnNext', () => go(1));
@@ -802,7 +799,6 @@ function onDocumentClick(e) {
 }
 
 function wireZoomAndInput() {
-  const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
   click('btnFit', () => toggleFit());
   click('btnRotR', () => rotateCurrent(1));
   click('btnPRotR', () => rotateCurrent(1));

@@ -21,7 +21,7 @@ const entries = (...names) => names.map((name) => ({ file: file(name) }));
 
 /** Loads records straight into the model, the way a source does before applyFilter. */
 function withItems(page, names, mutate = () => {}) {
-  page.run('items = buildItems(__entries); sortItems(); curIdx = 0;'.replace('__entries', JSON.stringify(entries(...names))));
+  page.run('setItems(buildItems(__entries)); curIdx = 0;'.replace('__entries', JSON.stringify(entries(...names))));
   mutate(page);
   page.run('applyFilter()');
 }
@@ -92,7 +92,7 @@ test('sorting by name and by date, both directions, with the name tie-break', ()
     { file: file('d.cr3', { lastModified: 500 }) },
     { file: file('e.jpg', { lastModified: 9000 }) },
   ];
-  page.run(`items = buildItems(${JSON.stringify(files)}); itemByKey('e').ts = 1500;`);
+  page.run(`setItems(buildItems(${JSON.stringify(files)})); itemByKey('e').ts = 1500;`);
   const order = (key, dir) => {
     page.run(`sortKey = '${key}'; sortDir = '${dir}'; sortItems();`);
     return page.get('items').map((it) => it.key).join('');
@@ -198,7 +198,7 @@ test('counters write the overlay position, the bar width and the deletion count 
   assert.equal(page.el('curOverlayPos').textContent, '3 / 3');
   assert.equal(page.el('progressBar').style.width, '100%');
   assert.equal(page.el('delCount').textContent, '（1件）');
-  page.run('delCand = new Map(); items = []; viewList = []; updateStats();');
+  page.run('delCand = new Map(); setItems([]); viewList = []; updateStats();');
   assert.deepEqual([page.el('curOverlayPos').textContent, page.el('progressBar').style.width, page.el('delCount').textContent],
     ['', '0%', '']);
 });

@@ -155,6 +155,24 @@ test('a source without photos shows the empty state and hides everything of the 
   assert.equal(page.get('scanToken'), before + 1, 'an empty load still ends an older scan');
 });
 
+test('a new source leaves no state of the previous one in any part of the page', () => {
+  const page = openPage();
+  page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg'].map((name) => ({ file: { name, size: 5 } })))}, 'Old');
+    go(1); rotMap.set('b', 90); exifCache.set('b.jpg5', { make: 'X' }); navDir = 1; shownKey = 'b'; loadedKey = 'b';
+    sizedCache.set('b', { url: 'blob:b', w: 100, h: 50, t: 1 }); urlCache.set('b', 'blob:full');
+    byteLoad.active = true; totalOverride = 40; clusters = [{ id: 0, lat: 1, lon: 2, keys: ['b'] }];
+    burstGroups = [{ id: 0, keys: ['a', 'b'], start: 0, end: 1 }]; itemGroup.set('b', 0);`);
+  page.run(`loadEntries(${JSON.stringify([{ file: { name: 'c.jpg', size: 5 } }])}, 'New')`);
+  const state = page.run(`({ keys: items.map((it) => it.key), cur: current().key, curIdx, rot: rotMap.size,
+    exif: exifCache.size, navDir, sized: [...sizedCache.keys()], urls: [...urlCache.keys()],
+    loading: byteLoad.active, totalOverride, clusters: clusters.length, bursts: burstGroups.length,
+    grouped: itemGroup.size, byKey: itemByKey('b') })`);
+  assert.deepEqual(plain(state), {
+    keys: ['c'], cur: 'c', curIdx: 0, rot: 0, exif: 0, navDir: 0, sized: [], urls: [], loading: false,
+    totalOverride: null, clusters: 0, bursts: 0, grouped: 0, byKey: null,
+  });
+});
+
 test('the folder input takes only the files directly in the chosen folder', async () => {
   const page = openPage();
   const input = page.el('fileInput');
