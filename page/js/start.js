@@ -1,13 +1,17 @@
 // Page start-up: wires every part of the page, restores the saved settings and,
 // in the desktop build, asks the host for its memory and the launch photo.
 
-import {
-  initSortFilterUI, loadKV, restoreSortSettings, startLog, updateStats, wireCompositionFilter,
-} from './library.js';
-import { wireMarks } from './marks.js';
-import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline.js';
-import { desktopMode, openLaunchFolder, wireDropTarget, wireSources } from './sources.js';
-import { wireViewer } from './viewer.js';
+import { startLog } from './core/log.js';
+import { desktopMode } from './host/bridge.js';
+import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
+import { updateStats } from './library/counters.js';
+import { restoreSortSettings } from './library/records.js';
+import { loadKV } from './library/settings.js';
+import { wireMarks } from './marks/list-actions.js';
+import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/tiers.js';
+import { openLaunchFolder } from './sources/folder-load.js';
+import { wireDropTarget, wireSources } from './sources/pickers.js';
+import { wireViewer } from './viewer/display.js';
 
 /** The one call of the entry module; the element references are in place when it runs. */
 export function startPage() {

@@ -72,7 +72,9 @@ function makeDocument() {
     },
     getElementById(id) { return byId.get(String(id)) || null; },
     createElement(tag) { return new FakeElement('', { tagName: String(tag).toUpperCase() }); },
-    addEventListener() {},
+    listeners: {},
+    addEventListener(type, fn) { (this.listeners[type] ||= []).push(fn); },
+    removeEventListener(type, fn) { this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn); },
   };
 }
 

@@ -25,9 +25,12 @@ const bundles = new Map();
  * @returns {string}
  */
 function bundlePage(modules) {
-  const entry = modules.map((name) => `import './page/js/${name}.js';\n`).join('');
+  // Re-exported, since the bundler leaves out a module without side effects that nothing uses;
+  // the closing export list is dropped, the names stay in the one scope.
+  const entry = modules.map((name) => `export * from './page/js/${name}.js';\n`).join('');
   if (!bundles.has(entry)) {
-    bundles.set(entry, execFileSync('esbuild', BUNDLE_FLAGS, { cwd: ROOT, input: entry, encoding: 'utf8' }));
+    const bundle = execFileSync('esbuild', BUNDLE_FLAGS, { cwd: ROOT, input: entry, encoding: 'utf8' });
+    bundles.set(entry, bundle.replace(/^export \{[^}]*\};\n$/m, ''));
   }
   return bundles.get(entry);
 }

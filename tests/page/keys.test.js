@@ -155,3 +155,25 @@ test('a click inside the focused button releases the focus; other clicks leave i
   onClick({ target: null });
   assert.equal(button.blurred, 1);
 });
+
+test('the input listeners of document, window, image and stage go with one teardown; drop and buttons stay', () => {
+  const page = openViewerPage();
+  const targets = { document: page.fakes.document, window: page.fakes.window, mainImg: page.el('mainImg'),
+    stage: page.el('stage') };
+  const types = () => Object.fromEntries(Object.entries(targets).map(([name, target]) => [name,
+    Object.entries(target.listeners).filter(([, list]) => list.length).map(([type, list]) => `${type}×${list.length}`)
+      .sort()]));
+  assert.deepEqual(types(), {
+    document: ['click×1', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×1'],
+    window: ['pagehide×1', 'resize×1', 'unhandledrejection×1'],
+    mainImg: ['dragstart×1', 'load×1'],
+    stage: ['dblclick×1', 'mousedown×1', 'pointercancel×1', 'pointerdown×1', 'pointermove×1', 'pointerup×1',
+      'touchend×1', 'touchstart×1', 'wheel×1'],
+  });
+  page.run('detachInput()');
+  assert.deepEqual(types(), {
+    document: ['dragleave×1', 'dragover×1', 'drop×1'], window: ['pagehide×1', 'unhandledrejection×1'],
+    mainImg: ['load×1'], stage: [],
+  });
+  assert.equal(page.el('btnFit').listeners.click.length, 1, 'button clicks are not input listeners');
+});

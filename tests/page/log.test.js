@@ -20,7 +20,7 @@ test('time stamps are local, zero-padded except the year', () => {
     [Date.UTC(2027, 0, 1, 0, 0, 0), '2027-01-01 00:00:00'],
   ];
   for (const [ms, text] of cases) {
-    const page = createPage(['shared', 'library'], { clock: makeClock(ms) });
+    const page = createPage(['core/log'], { clock: makeClock(ms) });
     assert.equal(page.get('logStamp')(), text);
   }
 });

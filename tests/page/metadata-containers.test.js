@@ -141,7 +141,13 @@ test('CR3: the Canon block hook runs unless the make is another maker', () => {
     const r = plain(reader.get('parseCr3Buffer')(bytes));
     assert.equal(r.makerNote, true);
     assert.equal(calls.length ? calls[0][2] : undefined, expected);
+    assert.equal(r.errors, undefined);
   }
+
+  reader.run("parseCanonCmt3 = () => { throw new RangeError('offset outside the bounds'); };");
+  const r = plain(reader.get('parseCr3Buffer')(cr3(make('Canon'), box('CMT3', cmt3()))));
+  assert.equal(r.make, 'Canon', 'a failing block reader leaves the standard fields');
+  assert.deepEqual(r.errors, ['CMT3: RangeError: offset outside the bounds'], 'and names the block and the failure');
 });
 
 // ---- RAF and the TIFF-type RAW search ----

@@ -198,10 +198,15 @@ test('maker-note hooks get the entry and the reader context', () => {
   read(tiffFor('Canon'));
   assert.equal(calls[0][0], 'canon');
 
+  assert.equal(plain(read(nikon)).errors, undefined);
   reader.run("parseOtherMN = () => { throw new RangeError('offset outside the bounds'); };");
   const r = plain(read(nikon));
   assert.equal(r.make, 'NIKON', 'a failing maker-note reader leaves the standard fields');
   assert.equal(r.lat, -10);
+  assert.deepEqual(r.errors, ['MakerNote: RangeError: offset outside the bounds'], 'the failure is on the result');
+  reader.run("finalizeMnAf = () => { throw new TypeError('no points'); };");
+  assert.deepEqual(plain(read(nikon)).errors,
+    ['MakerNote: RangeError: offset outside the bounds', 'focus points: TypeError: no points']);
 });
 
 test('JPEG marker walk', () => {

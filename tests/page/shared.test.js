@@ -3,8 +3,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { createPage } = require('./harness');
 
+// The modules every part of the page uses.
+const SHARED = ['core/dom', 'core/format', 'core/toast'];
+
 function sharedPage(extra) {
-  const page = createPage(['shared'], {}, extra);
+  const page = createPage(SHARED, {}, extra);
   const toastEl = page.fakes.document.addElement('toast');
   toastEl.className = 'toast';
   return { ...page, toastEl };
@@ -110,7 +113,7 @@ test('a toast goes through the translator', () => {
 });
 
 test('a toast without its element does nothing', () => {
-  const { get, fakes } = createPage(['shared']);
+  const { get, fakes } = createPage(SHARED);
   assert.doesNotThrow(() => get('toast')('x'));
   assert.equal(fakes.clock.pending(), 0);
 });

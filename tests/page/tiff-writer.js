@@ -181,13 +181,9 @@ module.exports = {
 
 const { loadPage } = require('./harness.js');
 
-/** The metadata reader with its neighbours (shared helpers, maker-note hooks) in one page scope. */
+/** The metadata reader and its display lines with what they import (maker-note hooks, helpers) in one page scope. */
 function loadReader(globals = {}) {
-  return loadPage(['shared', 'metadata', 'makernotes'], {
-    document: { getElementById: () => null },
-    RAW_EXT: ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'],
-    ...globals,
-  });
+  return loadPage(['metadata/read', 'metadata/display-lines'], globals);
 }
 
 /** A page-realm record as a plain object, so deepStrictEqual compares fields only. */

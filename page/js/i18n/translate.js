@@ -1,4 +1,4 @@
-// Localisation and the settings dialog.
+// Localisation.
 
 /** The text for the chosen language; the Japanese texts stand as written until the dictionary lands. */
 export function tr(text) {

@@ -1,6 +1,6 @@
-// Host dialogs, updater and feedback.
+// The feedback dialog.
 
-import { $ } from './shared.js';
+import { $ } from '../core/dom.js';
 
 // Closes the feedback dialog.
 export function closeFeedbackDialog() {

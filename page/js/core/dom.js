@@ -1,0 +1,23 @@
+// Element lookup and the element references every part of the page uses.
+
+/** @param {string} id @returns {HTMLElement|null} */
+export const $ = (id) => document.getElementById(id);
+
+// Looked up once; elements a build does not have yet stay null.
+export const stage = $('stage');
+export const mainImg = /** @type {HTMLImageElement|null} */ ($('mainImg'));
+export const overlay = $('exifOverlay');
+export const filmstrip = $('filmstrip');
+export const afLayer = $('afLayer');
+export const afNote = $('afNote');
+
+/** Runs fn on clicks of the element with id, when the page has it. */
+export function click(id, fn) {
+  const el = $(id);
+  if (el) el.addEventListener('click', fn);
+}
+
+export function hideElement(id) {
+  const el = $(id);
+  if (el) el.hidden = true;
+}

@@ -1,0 +1,32 @@
+// The host bridge: the host's script interface in the desktop build.
+
+/** The host's script interface, or null in the browser build. */
+export const HOST_API = typeof __HOST__ !== 'undefined' && __HOST__ ? __HOST__ : null;
+export const desktopMode = HOST_API !== null;
+
+/**
+ * @typedef {{invoke: ((command: string, args?: object) => Promise<any>)|null, opener: object|null,
+ *   shell: object|null, fs: HostApi['fs']|null, dialog: HostApi['dialog']|null, updater: object|null,
+ *   proc: object|null, win: object|null, app: object|null}} HostBridge
+ * @param {HostApi} api
+ * @returns {HostBridge}
+ */
+function makeHostBridge(api) {
+  const core = api.core || null;
+  return {
+    invoke: core && typeof core.invoke === 'function' ? core.invoke.bind(core) : null,
+    opener: api.opener || null,
+    shell: api.shell || null,
+    fs: api.fs || null,
+    dialog: api.dialog || null,
+    updater: api.updater || null,
+    proc: api.process || null,
+    win: api.window || null,
+    app: api.app || null,
+  };
+}
+
+/** @type {HostBridge|null} */
+export const T = desktopMode ? makeHostBridge(HOST_API) : null;
+
+export const hostFs = (op) => (T && T.fs && typeof T.fs[op] === 'function' ? T.fs : null);

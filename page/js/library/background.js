@@ -1,0 +1,81 @@
+// Background work: yielding to the user, the staged folder load's progress and
+// the load indicator.
+
+import { $ } from '../core/dom.js';
+import { scanProgress } from './scan.js';
+
+/** @type {number|null} */ export let totalOverride = null;
+
+/** A staged load starts: total photos are listed, none is read yet. */
+export function startByteLoad(total) {
+  byteLoad = { active: true, done: 0, total };
+}
+
+export function setByteLoadDone(done) {
+  byteLoad.done = done;
+}
+
+/** The staged load's photos are shown: the counters use the folder total while files are still read. */
+export function resumeByteLoad(folderTotal) {
+  totalOverride = folderTotal;
+  byteLoad.active = true;
+}
+
+/** The staged load has ended (or a new source replaced it). */
+export function endByteLoad() {
+  totalOverride = null;
+  byteLoad.active = false;
+  updateLoadIndicator();
+}
+
+/** @typedef {{active: boolean, done: number, total: number}} LoadProgress */
+
+export const FIRST_LOAD = 8; // photos scanned at once before the first yield
+const BG_CHUNK = 3; // photos per scan chunk after that
+const YIELD_BUSY_MS = 200; // background work waits while the last photo change is this recent
+const YIELD_POLL_MS = 100;
+const YIELD_MAX_WAIT_MS = 3000;
+const YIELD_IDLE_TIMEOUT_MS = 250;
+const YIELD_NO_IDLE_MS = 20; // where the runtime has no idle callbacks
+/** @type {LoadProgress} */ export let byteLoad = { active: false, done: 0, total: 0 };
+let lastInteractAt = 0;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The user has just changed the photo: background work waits a little. */
+export function noteInteraction() {
+  lastInteractAt = Date.now();
+}
+
+/** Waits while the user is switching photos (at most 3 s), then for an idle slot. */
+export async function bgYield() {
+  const start = Date.now();
+  while (Date.now() - lastInteractAt < YIELD_BUSY_MS && Date.now() - start < YIELD_MAX_WAIT_MS) {
+    await sleep(YIELD_POLL_MS);
+  }
+  await new Promise((resolve) => {
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: YIELD_IDLE_TIMEOUT_MS });
+    else setTimeout(resolve, YIELD_NO_IDLE_MS);
+  });
+}
+
+/** "読み込み中 … 29 / 100 枚（29%）"; '' when neither the folder load nor the scan runs. */
+function loadIndicatorText() {
+  let p = null;
+  if (byteLoad.active && byteLoad.total > 0) p = byteLoad;
+  else if (scanProgress.active && scanProgress.total > 0) p = scanProgress;
+  if (!p) return '';
+  // Multiplied before dividing, so 29 of 100 is 29 % and not 28 %.
+  const percent = Math.floor((p.done * 100) / Math.max(1, p.total));
+  return `読み込み中 … ${p.done} / ${p.total} 枚（${percent}%）`;
+}
+
+export function updateLoadIndicator() {
+  const text = loadIndicatorText();
+  for (const id of ['loadIndicator', 'viewLoadIndicator']) {
+    const el = $(id);
+    if (!el) continue;
+    el.hidden = !text;
+    if (text && el.textContent !== text) el.textContent = text;
+  }
+}

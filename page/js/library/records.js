@@ -1,0 +1,144 @@
+// Photo records: one per photo key, so a JPEG and the RAW files of the same
+// shot form one photo; the key is the photo's identity everywhere. The records
+// keep the sort order of the sort settings.
+
+import { baseOf, extOf } from '../core/format.js';
+
+export const JPG_EXT = ['jpg', 'jpeg'];
+export const RAW_EXT = ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'];
+
+/** A photo's identity: the lower-cased base name its JPEG and RAW files share. @param {string} name */
+export function photoKey(name) {
+  return baseOf(name).toLowerCase();
+}
+
+/** @param {string} name */
+export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(extOf(name));
+
+/**
+ * A file of a source: a browser File (with its handle in a picked folder) or a
+ * file of a desktop folder (with its path).
+ * @typedef {File|import('../host/host-file.js').HostFile} PhotoFile
+ * @typedef {{file: PhotoFile, handle?: FileSystemFileHandle|null, path?: string, relPath?: string}} FileEntry
+ * @typedef {{file: PhotoFile, handle: FileSystemFileHandle|null, name: string, path: string|null, rel: string}} RawEntry
+ */
+
+/**
+ * One photo: its JPEG and RAW files, then what reading it found out (the RAW
+ * preview, the full size in display orientation, the metadata and its focus points).
+ * @typedef {object} PhotoItem
+ * @property {string} key
+ * @property {string} base
+ * @property {string} displayName
+ * @property {PhotoFile|null} jpg
+ * @property {FileSystemFileHandle|null} jpgHandle
+ * @property {string|null} jpgPath
+ * @property {string|null} jpgRel
+ * @property {RawEntry[]} raws
+ * @property {number} [ts] capture time, ms
+ * @property {Blob|null} [prevBlob] the RAW file's embedded preview; null when it has none
+ * @property {boolean} [prevFailed]
+ * @property {number} [fullW]
+ * @property {number} [fullH]
+ * @property {object} [_ex] the metadata read last
+ * @property {any} [af] focus points of the maker-note readers; undefined until the metadata is read
+ * @property {any} [afInfo]
+ * @property {boolean} [makerNote]
+ * @property {string|null} [exMake]
+ * @property {number} [orientation]
+ */
+
+/** @type {PhotoItem[]} */ export let items = [];
+/** @type {Map<string, PhotoItem>} the records of items by key, replaced with them */ let itemsByKey = new Map();
+export let sortKey = 'name';
+export let sortDir = 'asc';
+
+// Digit runs compare by value (IMG_2 < IMG_10); case and accents are ignored.
+const NAME_COLLATOR = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+export const compareNames = (a, b) => NAME_COLLATOR.compare(a, b);
+
+/**
+ * Pairs files into photos by lower-cased base name; other kinds are skipped.
+ * @param {FileEntry[]} entries
+ * @returns {PhotoItem[]} sorted by base name, stable
+ */
+export function buildItems(entries) {
+  /** @type {Map<string, PhotoItem>} */
+  const byKey = new Map();
+  for (const entry of entries) {
+    const name = entry.file.name;
+    const ext = extOf(name);
+    const isJpg = JPG_EXT.includes(ext);
+    if (!isJpg && !RAW_EXT.includes(ext)) continue;
+    const key = photoKey(name);
+    let item = byKey.get(key);
+    if (!item) {
+      item = { key, base: baseOf(name), displayName: name, jpg: null, jpgHandle: null, jpgPath: null, jpgRel: null, raws: [] };
+      byKey.set(key, item);
+    }
+    const rel = entry.relPath || name;
+    if (isJpg) {
+      item.jpg = entry.file;
+      item.jpgHandle = entry.handle || null;
+      item.jpgPath = entry.path || null;
+      item.jpgRel = rel;
+      item.displayName = name;
+    } else {
+      item.raws.push({ file: entry.file, handle: entry.handle || null, name, path: entry.path || null, rel });
+    }
+  }
+  return [...byKey.values()].sort((a, b) => compareNames(a.base, b.base));
+}
+
+/** Replaces the photo records; they take the present sort order. @param {PhotoItem[]} list */
+export function setItems(list) {
+  items = list;
+  itemsByKey = new Map(list.map((it) => [it.key, it]));
+  sortItems();
+}
+
+/** @returns {PhotoItem|null} */
+export function itemByKey(key) {
+  return itemsByKey.get(key) || null;
+}
+
+/** Capture time when known, else the JPEG's, else the first RAW file's modification time, else 0. */
+function itemTs(item) {
+  if (item.ts) return item.ts;
+  if (item.jpg && item.jpg.lastModified) return item.jpg.lastModified;
+  if (item.raws.length && item.raws[0].file.lastModified) return item.raws[0].file.lastModified;
+  return 0;
+}
+
+function compareItems(a, b) {
+  if (sortKey === 'date') {
+    const ta = itemTs(a);
+    const tb = itemTs(b);
+    if (ta !== tb) return ta < tb ? -1 : 1;
+  }
+  return compareNames(a.base, b.base);
+}
+
+/** Sorts items in place by sortKey and sortDir; desc reverses the tie-break too. */
+export function sortItems() {
+  if (!items.length) return;
+  const dir = sortDir === 'desc' ? -1 : 1;
+  items.sort((a, b) => dir * compareItems(a, b));
+}
+
+/** @returns {'jpgraw'|'jpg'|'raw'} */
+export function compOf(item) {
+  if (item.jpg && item.raws.length) return 'jpgraw';
+  if (item.jpg) return 'jpg';
+  return 'raw';
+}
+
+/** Sets the sort order; an unknown key or direction leaves that part as it is. */
+export function setSortOrder(key, dir) {
+  if (key === 'name' || key === 'date') sortKey = key;
+  if (dir === 'asc' || dir === 'desc') sortDir = dir;
+}
+
+export function restoreSortSettings(kv) {
+  setSortOrder(kv.sortKey, kv.sortDir);
+}

@@ -1,0 +1,45 @@
+// Saved settings.
+
+import { sortDir, sortKey } from './records.js';
+import { cacheMode } from '../pipeline/tiers.js';
+import { afOn } from '../viewer/markers.js';
+
+const KV_KEY = 'kv_settings_v1';
+
+/** The stored settings object, or {} when it is missing, not an object or not JSON. */
+export function loadKV() {
+  try {
+    const value = JSON.parse(localStorage.getItem(KV_KEY));
+    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  } catch (_) {
+    return {};
+  }
+}
+
+/** Writes all 18 fields, in their fixed order; storage failures are ignored. */
+export function saveKV() {
+  // Fields whose settings are not built yet are written at their defaults.
+  const settings = {
+    afOn,
+    overlayOn: true,
+    pillLocked: false,
+    filmOn: true,
+    viewFilmOn: true,
+    afOpacity: 0.4,
+    cacheMode,
+    loupeZoom: 1,
+    filmRatio: null,
+    sideRatio: null,
+    sideOpen: true,
+    filmCollapsed: false,
+    topOpen: true,
+    lang: 'auto',
+    fontSize: 'm',
+    sideLayout: null,
+    sortKey,
+    sortDir,
+  };
+  try {
+    localStorage.setItem(KV_KEY, JSON.stringify(settings));
+  } catch (_) { /* storage unavailable or full: this run keeps its values */ }
+}

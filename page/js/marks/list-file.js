@@ -1,0 +1,283 @@
+// The favourites list file.
+// kivrana-favorites.txt in the opened folder: one favourite per line, its file
+// names separated by TAB (JPEG first), CR LF between lines, UTF-8 without BOM.
+// Saves are queued one after another, so a later save never loses to an
+// earlier one finishing last, and each goes only to the folder whose photos
+// are loaded: a staged load switches rootPath before its photos replace the
+// old ones, and the old favourites must not land in the new folder's file.
+
+import { toast } from '../core/toast.js';
+import { T, desktopMode, hostFs } from '../host/bridge.js';
+import { joinPath } from '../host/paths.js';
+import { byteLoad } from '../library/background.js';
+import { itemByKey, items, photoKey } from '../library/records.js';
+import { writeHandleText } from './save-text.js';
+import { afterFavChange, favPreloadNames, favSet, picked, rememberFavWant } from './sets.js';
+import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../sources/root.js';
+
+export const FAV_LIST_NAME = 'kivrana-favorites.txt';
+const FAV_LIST_NAME_OLD = 'お気に入り一覧.txt';
+const FAV_SAVE_DELAY_MS = 400;
+
+let favRestoring = false;
+/** @type {ReturnType<typeof setTimeout>|null} */ let favSaveTimer = null;
+/**
+ * The folder whose photos are loaded, set when an opening hands them over:
+ * {path} in the desktop build, {handle} in the browser build.
+ * @type {{path?: string, handle?: any}|null}
+ */
+let favListFolder = null;
+/**
+ * Names by key of the list read before a staged load; kept in saves for photos not read yet.
+ * @type {Map<string, string[]>}
+ */
+let favListPending = new Map();
+/** The last queued list write; each write starts after the one before it ends. */
+let favSaveChain = Promise.resolve();
+
+export function favFolderWritable() {
+  if (desktopMode) return Boolean(rootPath) && Boolean(hostFs('writeTextFile'));
+  return Boolean(rootHandle) && rootWritable;
+}
+
+/** Where a list save goes now, or null while the loaded photos are not the open folder's. */
+export function favSaveFolder() {
+  if (!favFolderWritable() || !favListFolder) return null;
+  if (desktopMode) return favListFolder.path === rootPath ? { path: rootPath } : null;
+  return favListFolder.handle === rootHandle ? { handle: rootHandle } : null;
+}
+
+/** The file names of a photo, JPEG first, then its RAW files in order. */
+function photoFileNames(it) {
+  const names = it.jpg ? [it.jpg.name] : [];
+  for (const raw of it.raws) names.push(raw.name);
+  return names;
+}
+
+/**
+ * The list file's content for the current favourites. While a staged load is
+ * still reading, the lines of listed photos not read yet are kept.
+ */
+export function favListText() {
+  const lines = [];
+  for (const key of picked.keys()) {
+    const it = itemByKey(key);
+    const names = it ? photoFileNames(it) : [];
+    if (names.length) lines.push(names.join('\t'));
+  }
+  if (byteLoad.active) {
+    for (const [key, names] of favListPending) {
+      if (!itemByKey(key) && favPreloadNames.has(key)) lines.push(names.join('\t'));
+    }
+  }
+  return lines.join('\r\n');
+}
+
+export function scheduleFavAutoSave() {
+  if (favRestoring || !favSaveFolder()) return;
+  if (favSaveTimer !== null) clearTimeout(favSaveTimer);
+  favSaveTimer = setTimeout(() => {
+    favSaveTimer = null;
+    saveFavListToFolder();
+  }, FAV_SAVE_DELAY_MS);
+}
+
+/**
+ * Runs write after every write queued before it.
+ * @template R @param {() => Promise<R>} write @returns {Promise<R>}
+ */
+export function queueFavWrite(write) {
+  const run = favSaveChain.then(write, write);
+  favSaveChain = run.then(() => {}, () => {});
+  return run;
+}
+
+/** @param {{path?: string, handle?: any}} folder */
+function writeFavListTo(folder, text) {
+  if (folder.path) return T.fs.writeTextFile(joinPath(folder.path, FAV_LIST_NAME), text);
+  return writeHandleText(folder.handle, FAV_LIST_NAME, text);
+}
+
+/** Queues the list of this moment for the loaded photos' folder; a failure shows the error toast. */
+function saveFavListToFolder() {
+  const folder = favSaveFolder();
+  if (!folder) return favSaveChain;
+  const text = favListText();
+  return queueFavWrite(() => writeFavListTo(folder, text))
+    .catch(() => toast('お気に入り一覧を保存できませんでした', true));
+}
+
+/**
+ * Writes a pending change at once (before another folder opens or the window
+ * closes); the promise ends when every queued write has ended.
+ */
+export function flushFavListSave() {
+  if (favSaveTimer !== null) {
+    clearTimeout(favSaveTimer);
+    favSaveTimer = null;
+    saveFavListToFolder();
+  }
+  return favSaveChain;
+}
+
+/**
+ * The names of a list by key, in their first order: TAB- or line-separated
+ * file names, or bare base names; a BOM, blanks and empty lines do not count.
+ * @returns {Map<string, string[]>}
+ */
+function parseFavLines(text) {
+  const byKey = new Map();
+  for (const line of String(text).split('\n')) {
+    for (const raw of line.replace(/\r$/, '').split('\t')) {
+      const name = raw.trim();
+      const key = photoKey(name);
+      if (!key) continue;
+      if (!byKey.has(key)) byKey.set(key, []);
+      const names = byKey.get(key);
+      if (!names.includes(name)) names.push(name);
+    }
+  }
+  return byKey;
+}
+
+/** @returns {Map<string, true>} the wanted photo keys */
+function parseFavWant(text) {
+  return new Map([...parseFavLines(text).keys()].map((key) => [key, true]));
+}
+
+/** Marks the loaded photos a list names; never writes the list file. */
+export function applyFavListText(text) {
+  const want = parseFavWant(text);
+  let restored = 0;
+  let already = 0;
+  favRestoring = true;
+  try {
+    rememberFavWant(want);
+    for (const it of items) {
+      if (!want.has(it.key)) continue;
+      if (picked.has(it.key)) {
+        already += 1;
+      } else {
+        favSet(it.key, true);
+        restored += 1;
+      }
+    }
+  } finally {
+    favRestoring = false;
+  }
+  if (restored > 0) afterFavChange();
+  return { restored, already };
+}
+
+/** @returns {Promise<string>} the file's text as UTF-8 */
+export function readFileText(file) {
+  if (typeof file.text === 'function') return file.text();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsText(file, 'utf-8');
+  });
+}
+
+/** The new name in any letter case wins over the old name, which must match exactly. */
+export function findFavListFile(files) {
+  const list = Array.from(files || []);
+  return list.find((f) => f.name === FAV_LIST_NAME)
+    || list.find((f) => String(f.name).toLowerCase() === FAV_LIST_NAME)
+    || list.find((f) => f.name === FAV_LIST_NAME_OLD)
+    || null;
+}
+
+export async function preloadFavFromFile(file) {
+  try {
+    rememberFavWant(parseFavWant(await readFileText(file)));
+  } catch (_) { /* no list */ }
+}
+
+function restoredToast(prefix, name, restored) {
+  if (restored > 0) toast(`📥 ${prefix}「${name}」からお気に入りを自動で復元しました：${restored}件`);
+}
+
+/** A re-apply started for one opening applies nothing once another has begun. */
+function openingToken() {
+  return desktopLoadToken;
+}
+
+export async function autoLoadFavListFromFile(file) {
+  const token = openingToken();
+  try {
+    const text = await readFileText(file);
+    if (token !== openingToken()) return;
+    restoredToast('同じフォルダの', file.name, applyFavListText(text).restored);
+  } catch (_) { /* no list */ }
+}
+
+/** @returns {Promise<File|null>} the list file in the picked folder's root */
+async function favListFileFromHandle() {
+  if (!rootHandle) return null;
+  for (const name of [FAV_LIST_NAME, FAV_LIST_NAME_OLD]) {
+    try {
+      const handle = await rootHandle.getFileHandle(name);
+      return await handle.getFile();
+    } catch (_) { /* absent: try the next name */ }
+  }
+  return null;
+}
+
+export async function preloadFavListFromHandle() {
+  try {
+    const file = await favListFileFromHandle();
+    if (file) rememberFavWant(parseFavWant(await readFileText(file)));
+  } catch (_) { /* no list */ }
+}
+
+/** Called right after the picked folder's photos are handed over: saves may go there from now. */
+export async function autoLoadFavListFromFolder() {
+  const token = openingToken();
+  if (rootHandle) favListFolder = { handle: rootHandle };
+  try {
+    const file = await favListFileFromHandle();
+    if (!file) return;
+    const text = await readFileText(file);
+    if (token !== openingToken()) return;
+    restoredToast('フォルダの', file.name, applyFavListText(text).restored);
+  } catch (_) { /* no list */ }
+}
+
+/** @returns {Promise<{name: string, text: string}|null>} */
+async function desktopReadFavList(dir) {
+  for (const name of [FAV_LIST_NAME, FAV_LIST_NAME_OLD]) {
+    const path = joinPath(dir, name);
+    try {
+      if (hostFs('exists') && !(await T.fs.exists(path))) continue;
+      return { name, text: String(await T.fs.readTextFile(path)) };
+    } catch (_) { /* try the next name */ }
+  }
+  return null;
+}
+
+export async function preloadFavListDesktop(dir) {
+  favListPending = new Map();
+  if (!hostFs('readTextFile')) return;
+  const token = openingToken();
+  try {
+    const list = await desktopReadFavList(dir);
+    if (!list || token !== openingToken()) return;
+    favListPending = parseFavLines(list.text);
+    rememberFavWant(new Map([...favListPending.keys()].map((key) => [key, true])));
+  } catch (_) { /* no list */ }
+}
+
+/** Called when a staged load shows its photos and after its last file: saves may go there from now. */
+export async function desktopAutoLoadFavList() {
+  if (!rootPath) return;
+  favListFolder = { path: rootPath };
+  if (!hostFs('readTextFile')) return;
+  const token = openingToken();
+  try {
+    const list = await desktopReadFavList(rootPath);
+    if (!list || token !== openingToken()) return;
+    restoredToast('フォルダの', list.name, applyFavListText(list.text).restored);
+  } catch (_) { /* no list */ }
+}

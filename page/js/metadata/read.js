@@ -1,0 +1,100 @@
+// Reading a photo file's metadata: the part of the file to read, the reader of
+// its kind, and the cache for the loaded source.
+
+import { extOf } from '../core/format.js';
+import { RAW_EXT } from '../library/records.js';
+import { parseCr3Buffer } from './cr3.js';
+import { parseExifBuffer } from './jpeg.js';
+import { parseTiffRawBuffer } from './raw-search.js';
+import { exifScore } from './score.js';
+
+/** @typedef {import('./tiff.js').ExifResult} ExifResult */
+
+const JPEG_HEAD_BYTES = 262144;
+const CR3_HEAD_BYTES = 2097152;
+const RAW_HEAD_BYTES = 4194304;
+
+/** @type {Map<string, ExifResult>} cache key → metadata, for the life of the loaded source */
+let exifCache = new Map();
+
+/** A new source reads its metadata afresh. */
+export function resetMetadata() {
+  exifCache = new Map();
+}
+
+/** A JPEG's cache key: its name immediately followed by its size. */
+function jpegCacheKey(file) {
+  return `${file.name}${file.size}`;
+}
+
+/** Drops a removed photo's entries under every key form it can have. */
+function dropExifEntries(item) {
+  if (item.jpg) exifCache.delete(jpegCacheKey(item.jpg));
+  for (const prefix of ['cr3:', 'raw:', 'prev:']) exifCache.delete(prefix + item.key);
+}
+
+export function rawCachePrefix(file) {
+  return /\.cr3$/i.test(file && file.name || '') ? 'cr3:' : 'raw:';
+}
+
+function rawCr3File(item) {
+  const raw = (item.raws || []).find((r) => extOf(r.name) === 'cr3');
+  return raw ? raw.file : null;
+}
+
+export function primaryRawFile(item) {
+  if (!item.raws || item.raws.length === 0) return null;
+  return rawCr3File(item) || item.raws[0].file;
+}
+
+function metadataKind(file, key) {
+  if (key.startsWith('prev:')) return 'jpeg';
+  const name = typeof file.name === 'string' ? file.name : '';
+  if (key.startsWith('cr3:') || /\.cr3$/i.test(name)) return 'cr3';
+  if (key.startsWith('raw:') || RAW_EXT.includes(extOf(name))) return 'raw';
+  return 'jpeg';
+}
+
+async function readFileHead(file, end) {
+  return new Uint8Array(await file.slice(0, end).arrayBuffer());
+}
+
+async function readCr3Metadata(file) {
+  const head = parseCr3Buffer(await readFileHead(file, CR3_HEAD_BYTES));
+  if (head._cmt3 || file.size <= CR3_HEAD_BYTES) return head;
+  return parseCr3Buffer(await readFileHead(file, file.size));
+}
+
+async function readRawMetadata(file) {
+  const head = parseTiffRawBuffer(await readFileHead(file, RAW_HEAD_BYTES));
+  const headScore = exifScore(head);
+  if (headScore >= 3 || file.size <= RAW_HEAD_BYTES) return head;
+  try {
+    const whole = parseTiffRawBuffer(await readFileHead(file, file.size));
+    return exifScore(whole) > headScore ? whole : head;
+  } catch (e) {
+    return head;
+  }
+}
+
+/**
+ * The metadata of one file, read once per key; never rejects.
+ * @param {Blob|import('../host/host-file.js').HostFile} file a file of a source or a RAW file's preview
+ * @param {string} [keyOverride] "cr3:", "raw:" or "prev:" + photo key; absent for a JPEG
+ * @returns {Promise<ExifResult>}
+ */
+export async function parseExif(file, keyOverride) {
+  const key = keyOverride || jpegCacheKey(file);
+  if (exifCache.has(key)) return exifCache.get(key);
+  try {
+    const kind = metadataKind(file, key);
+    let result;
+    if (kind === 'cr3') result = await readCr3Metadata(file);
+    else if (kind === 'raw') result = await readRawMetadata(file);
+    else result = parseExifBuffer(await readFileHead(file, JPEG_HEAD_BYTES));
+    exifCache.set(key, result);
+    return result;
+  } catch (e) {
+    return {};
+  }
+}

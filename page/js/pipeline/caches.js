@@ -1,0 +1,164 @@
+// The image caches: the photo files' object URLs, the sized copies and the
+// decodes kept warm. Every decoded image and photo object URL lives here and is
+// revoked by the rules of trimCaches and when a new source is loaded.
+
+import { fileBlob } from '../host/host-file.js';
+import { current } from '../library/view-list.js';
+import { canRenderSized, renderSized } from './decode.js';
+import { cancelIdleFull } from './idle-full.js';
+import { cancelPreload, setNavDir } from './preload.js';
+import { dispFile, hasDisp } from './raw-preview.js';
+import { cancelResCheck } from './resolution.js';
+import { fullCap, sizedCap } from './tiers.js';
+
+/** @typedef {{url: string, w: number, h: number, t: number}} SizedImage */
+
+/** @type {Map<string, string>} */ export let urlCache = new Map();
+/** @type {Map<string, SizedImage>} */ export let sizedCache = new Map();
+/** @type {Map<string, {w: number, p: Promise<string|null>}>} */ let sizedPending = new Map();
+/** @type {Map<string, HTMLImageElement>} */ let decodedCache = new Map();
+/** @type {Map<string, {img: HTMLImageElement, t: number}>} */ export let fullReady = new Map();
+let lruClock = 0;
+// Raised by every folder load: work started for an earlier folder stores nothing.
+let cacheEpoch = 0;
+
+export const SIZED_REUSE = 0.98; // a cached copy this close to the asked width is reused
+const REPLACED_REVOKE_MS = 1500; // a replaced copy may still be on screen
+const DECODED_MAX = 64;
+
+export const nextStamp = () => { lruClock += 1; return lruClock; };
+export const hasObjectUrls = () => typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
+const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
+
+/** Object URL of the display source itself (full resolution), made once per photo. */
+export async function urlFor(item) {
+  if (urlCache.has(item.key)) return urlCache.get(item.key);
+  const src = dispFile(item);
+  if (!src || !hasObjectUrls()) return null;
+  const epoch = cacheEpoch;
+  let blob;
+  try {
+    blob = await fileBlob(src);
+  } catch (_) {
+    return null;
+  }
+  if (epoch !== cacheEpoch) return null;
+  // Another call may have finished first while the bytes were read.
+  if (urlCache.has(item.key)) return urlCache.get(item.key);
+  const url = URL.createObjectURL(blob);
+  urlCache.set(item.key, url);
+  return url;
+}
+
+/** Revokes every photo object URL of the caches. */
+function revokeCachedUrls() {
+  for (const url of urlCache.values()) revokeUrl(url);
+  for (const sc of sizedCache.values()) revokeUrl(sc.url);
+}
+
+/** Revokes and empties every cache for a new source and forgets the navigation direction. */
+export function resetPipeline() {
+  revokeCachedUrls();
+  cancelIdleFull();
+  cacheEpoch += 1;
+  cancelPreload();
+  cancelResCheck();
+  urlCache = new Map();
+  sizedCache = new Map();
+  sizedPending = new Map();
+  decodedCache = new Map();
+  fullReady = new Map();
+  setNavDir(0);
+}
+
+/** Object URL of a copy at least about targetW wide, or null. */
+export function decodeSized(item, targetW) {
+  const sc = sizedCache.get(item.key);
+  if (sc && sc.w >= SIZED_REUSE * targetW) {
+    sc.t = nextStamp();
+    return Promise.resolve(sc.url);
+  }
+  const pending = sizedPending.get(item.key);
+  if (pending && pending.w >= targetW) return pending.p;
+  if (!canRenderSized() || !hasDisp(item)) return Promise.resolve(null);
+  const epoch = cacheEpoch;
+  const record = { w: targetW, p: null };
+  record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch));
+  sizedPending.set(item.key, record);
+  return record.p;
+}
+
+function storeSized(item, record, result, epoch) {
+  if (epoch !== cacheEpoch) {
+    if (result) revokeUrl(result.url);
+    return null;
+  }
+  if (sizedPending.get(item.key) === record) sizedPending.delete(item.key);
+  if (!result) return null;
+  const cached = sizedCache.get(item.key);
+  if (cached && cached.w >= result.w) {
+    revokeUrl(result.url);
+    cached.t = nextStamp();
+    return cached.url;
+  }
+  sizedCache.set(item.key, { url: result.url, w: result.w, h: result.h, t: nextStamp() });
+  decodedCache.delete(item.key);
+  trimCaches();
+  if (cached) setTimeout(() => revokeUrl(cached.url), REPLACED_REVOKE_MS);
+  return result.url;
+}
+
+function decodingImage(url) {
+  const img = document.createElement('img');
+  img.decoding = 'async';
+  img.src = url;
+  if (typeof img.decode === 'function') img.decode().catch(() => {});
+  return img;
+}
+
+/** Keeps a full-resolution decode of the photo's file, within the tier's count. */
+export function keepFullDecode(key, url) {
+  fullReady.set(key, { img: decodingImage(url), t: nextStamp() });
+  trimCaches();
+}
+
+/** Asks the browser to decode a photo's fit-size copy ahead of its showing. */
+export function warmDecoded(key, url) {
+  if (!url || decodedCache.has(key)) return;
+  decodedCache.set(key, decodingImage(url));
+}
+
+const stampOf = (key) => {
+  const sc = sizedCache.get(key);
+  return sc && sc.t ? sc.t : 0;
+};
+
+export function trimCaches() {
+  const cur = current();
+  const keep = cur ? cur.key : null;
+  for (const [key, url] of urlCache) {
+    if (key === keep) continue;
+    revokeUrl(url);
+    urlCache.delete(key);
+  }
+  let excess = sizedCache.size - sizedCap;
+  if (excess > 0) {
+    const oldest = [...sizedCache.keys()].filter((k) => k !== keep).sort((a, b) => stampOf(a) - stampOf(b));
+    for (const key of oldest.slice(0, excess)) {
+      revokeUrl(sizedCache.get(key).url);
+      sizedCache.delete(key);
+      decodedCache.delete(key);
+    }
+  }
+  for (const key of decodedCache.keys()) if (!sizedCache.has(key)) decodedCache.delete(key);
+  const decodedCap = Math.min(sizedCap, DECODED_MAX);
+  if (decodedCache.size > decodedCap) {
+    const oldest = [...decodedCache.keys()].sort((a, b) => stampOf(a) - stampOf(b));
+    for (const key of oldest.slice(0, decodedCache.size - decodedCap)) if (key !== keep) decodedCache.delete(key);
+  }
+  excess = fullReady.size - fullCap;
+  if (excess > 0) {
+    const oldest = [...fullReady.entries()].filter(([k]) => k !== keep).sort((a, b) => (a[1].t || 0) - (b[1].t || 0));
+    for (const [key] of oldest.slice(0, excess)) fullReady.delete(key);
+  }
+}

@@ -1,0 +1,106 @@
+// Sized copies: the viewer shows a copy decoded at the stage's pixel size (the
+// fit size); zooming swaps in larger copies. The host decodes where it offers to,
+// the page otherwise.
+
+import { stage } from '../core/dom.js';
+import { HOST_API } from '../host/bridge.js';
+import { HostFile, fileBlob } from '../host/host-file.js';
+import { hasObjectUrls } from './caches.js';
+import { dispFile } from './raw-preview.js';
+import { rotOf } from '../viewer/zoom.js';
+
+const JPEG_QUALITY = 0.92;
+const FIT_MIN_W = 320;
+const HIDDEN_STAGE_W = 1280;
+export const devicePixelRatioOr1 = () => (typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1);
+
+/** Bitmap width for showing the photo fitted to the stage. */
+export function fitTargetW(item) {
+  const sw = stage ? stage.clientWidth || 0 : 0;
+  const sh = stage ? stage.clientHeight || 0 : 0;
+  const turned = item && (rotOf(item) === 90 || rotOf(item) === 270);
+  const w = (turned ? Math.max(sw, sh) : sw) || HIDDEN_STAGE_W;
+  let t = Math.ceil(w * devicePixelRatioOr1());
+  if (item && item.fullW) t = Math.min(t, item.fullW);
+  return Math.max(FIT_MIN_W, t);
+}
+
+/** The host's image service in the desktop build; null in the browser build. */
+function hostImages() {
+  const image = typeof HOST_API !== 'undefined' && HOST_API ? HOST_API.image : null;
+  return image && typeof image.render === 'function' && typeof image.renderBytes === 'function' ? image : null;
+}
+
+/** Whether sized copies can be made: by the host, else by the page's own decoder. */
+export function canRenderSized() {
+  return hasObjectUrls() && (hostImages() !== null || typeof createImageBitmap === 'function');
+}
+
+/**
+ * Decodes the display source at targetW wide (orientation applied) and
+ * re-encodes it as a JPEG object URL; null when this cannot be done. The one
+ * place that turns a photo into a sized bitmap: the host decodes where it
+ * offers to, the page otherwise.
+ * @returns {Promise<{url: string, w: number, h: number}|null>}
+ */
+export function renderSized(item, targetW) {
+  const images = hostImages();
+  return images ? renderSizedOnHost(images, item, targetW) : renderSizedInPage(item, targetW);
+}
+
+/** A whole file of an opened folder goes by path; anything else as bytes. */
+async function renderSizedOnHost(images, item, targetW) {
+  const src = dispFile(item);
+  if (!src || !hasObjectUrls()) return null;
+  const options = { width: targetW, quality: JPEG_QUALITY };
+  let out;
+  try {
+    const wholeFile = src instanceof HostFile && src.start === 0 && src.end === src.fileSize;
+    out = wholeFile ? await images.render(src.path, options)
+      : await images.renderBytes(await (await fileBlob(src)).arrayBuffer(), options);
+  } catch (_) {
+    return null; // refused or undecodable: a failed decode
+  }
+  if (!out || !out.jpeg || !out.jpeg.length || !out.width || !out.height) return null;
+  // The host never enlarges: a copy narrower than asked is the whole picture,
+  // so its size caps later requests instead of asking for the same copy again.
+  if (out.width < targetW && !item.fullW) {
+    item.fullW = out.width;
+    item.fullH = out.height;
+  }
+  return { url: URL.createObjectURL(new Blob([out.jpeg], { type: 'image/jpeg' })), w: out.width, h: out.height };
+}
+
+async function renderSizedInPage(item, targetW) {
+  const src = dispFile(item);
+  if (!src || typeof createImageBitmap !== 'function' || !hasObjectUrls()) return null;
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(await fileBlob(src),
+      { resizeWidth: targetW, resizeQuality: 'high', imageOrientation: 'from-image' });
+  } catch (_) {
+    return null;
+  }
+  const canvas = document.createElement('canvas');
+  const w = bitmap.width;
+  const h = bitmap.height;
+  try {
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext('2d');
+    if (!ctx || typeof canvas.toBlob !== 'function') return null;
+    ctx.drawImage(bitmap, 0, 0);
+  } finally {
+    bitmap.close();
+  }
+  const blob = await new Promise((resolve) => {
+    try {
+      canvas.toBlob(resolve, 'image/jpeg', JPEG_QUALITY);
+    } catch (_) {
+      resolve(null);
+    }
+  });
+  canvas.width = 0; // releases the canvas's pixels now
+  if (!blob || !blob.size) return null;
+  return { url: URL.createObjectURL(blob), w, h };
+}

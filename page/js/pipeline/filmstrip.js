@@ -1,0 +1,20 @@
+// The filmstrip.
+
+import { filmstrip } from '../core/dom.js';
+import { current } from '../library/view-list.js';
+import { delCand, picked } from '../marks/sets.js';
+
+// Redraws the filmstrip for the view list.
+export function renderFilmstrip() {}
+
+/** Moves the current and mark classes over the existing tiles. */
+export function syncFilmActive() {
+  if (!filmstrip || typeof filmstrip.querySelectorAll !== 'function') return;
+  const cur = current();
+  for (const tile of /** @type {NodeListOf<HTMLElement>} */ (filmstrip.querySelectorAll('.thumb[data-key]'))) {
+    const key = tile.dataset.key;
+    tile.classList.toggle('current', Boolean(cur) && key === cur.key);
+    tile.classList.toggle('picked', picked.has(key));
+    tile.classList.toggle('delcand', delCand.has(key));
+  }
+}

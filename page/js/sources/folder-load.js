@@ -1,0 +1,172 @@
+// Desktop sources: the folder dialog, the launch photo and the staged folder load.
+
+import { baseOf } from '../core/format.js';
+import { logOp } from '../core/log.js';
+import { toast } from '../core/toast.js';
+import { T, hostFs } from '../host/bridge.js';
+import { HostFile } from '../host/host-file.js';
+import { joinPath, splitPath } from '../host/paths.js';
+import {
+  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
+} from '../library/background.js';
+import { updateStats } from '../library/counters.js';
+import { compareNames, isPhotoName, itemByKey, photoKey } from '../library/records.js';
+import { restartScan } from '../library/scan.js';
+import { applyFilter } from '../library/view-list.js';
+import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
+import { loadEntries, mergeLoadedEntries } from './replace-source.js';
+import { desktopLoadToken, endStagedLoad, setRoot } from './root.js';
+
+/** @typedef {import('../library/records.js').FileEntry} FileEntry */
+
+const FIRST_CHUNK_FILES = 9; // files read before the first photos are shown, fewer in a smaller folder
+const MERGE_EVERY = 40; // files between merges after the first show
+
+/** Positions start, start+1, start-1, start+2, start-2, ... within 0 .. n-1. */
+function outwardOrder(n, start) {
+  const order = n ? [start] : [];
+  for (let d = 1; order.length < n; d += 1) {
+    if (start + d < n) order.push(start + d);
+    if (start - d >= 0) order.push(start - d);
+  }
+  return order;
+}
+
+/**
+ * The folder's photo files from its listing, sorted by base name; sub-folders
+ * are not entered. A listing entry without a size is a file the host could not read.
+ */
+function photoListing(listing) {
+  const files = (Array.isArray(listing) ? listing : [])
+    .filter((e) => e && typeof e.name === 'string' && !e.isDirectory && isPhotoName(e.name));
+  return files.sort((a, b) => compareNames(baseOf(a.name), baseOf(b.name)));
+}
+
+/** @returns {FileEntry|null} the entry of one listed file, null when it cannot be read */
+function readListedFile(dir, listed) {
+  const size = Number(listed.size);
+  if (!Number.isFinite(size) || size < 0) return null;
+  const mtime = Number(listed.mtime);
+  const path = joinPath(dir, listed.name);
+  const file = new HostFile(path, listed.name, size, Number.isFinite(mtime) ? mtime : 0);
+  return { file, handle: null, path, relPath: listed.name };
+}
+
+/**
+ * Opens a folder by path in stages: names first (fixing the total), the list
+ * file, then the files from the start name outward; the first photos show
+ * after FIRST_CHUNK files, later ones merge every MERGE_EVERY files.
+ * @param {string} dir
+ * @param {string} [startName]
+ */
+async function desktopLoadFolder(dir, startName) {
+  if (!hostFs('readDir')) return;
+  flushFavListSave();
+  endStagedLoad();
+  const token = desktopLoadToken;
+  const stale = () => token !== desktopLoadToken;
+  try {
+    const listing = await T.fs.readDir(dir);
+    if (stale()) return;
+    const files = photoListing(listing);
+    setRoot(null, false, dir);
+    const label = splitPath(dir).name || dir;
+    if (!files.length) {
+      loadEntries([], label);
+      return;
+    }
+    const folderTotal = new Set(files.map((f) => photoKey(f.name))).size;
+    logOp(`フォルダを開いた：${folderTotal}枚`);
+    await preloadFavListDesktop(dir);
+    if (stale()) return;
+
+    startByteLoad(folderTotal);
+    updateLoadIndicator();
+    const FIRST_CHUNK = Math.min(FIRST_CHUNK_FILES, files.length);
+    const startAt = startName ? Math.max(0, files.findIndex((f) => f.name === startName)) : 0;
+    const entries = [];
+    const loadedKeys = new Set();
+    let shown = false;
+    const showFirst = () => {
+      shown = true;
+      loadEntries(entries.slice(), label, folderTotal);
+      resumeByteLoad(folderTotal);
+      updateStats();
+      updateLoadIndicator();
+      const startKey = startName ? photoKey(startName) : null;
+      if (startKey && itemByKey(startKey)) applyFilter(startKey);
+      desktopAutoLoadFavList();
+    };
+
+    for (const at of outwardOrder(files.length, startAt)) {
+      const entry = readListedFile(dir, files[at]);
+      if (!entry) continue;
+      entries.push(entry);
+      const key = photoKey(files[at].name);
+      if (!loadedKeys.has(key)) {
+        loadedKeys.add(key);
+        setByteLoadDone(loadedKeys.size);
+      }
+      if (!shown) {
+        if (entries.length >= FIRST_CHUNK) showFirst();
+      } else if (entries.length % MERGE_EVERY === 0) {
+        mergeLoadedEntries(entries.slice(), label);
+        updateLoadIndicator();
+        await bgYield();
+        if (stale()) return;
+      }
+    }
+
+    const finishLoad = () => {
+      endByteLoad();
+      updateStats();
+    };
+    if (!shown) {
+      showFirst();
+      finishLoad();
+      return;
+    }
+    mergeLoadedEntries(entries, label);
+    desktopAutoLoadFavList();
+    finishLoad();
+    restartScan();
+  } catch (_) {
+    if (stale()) return;
+    logOp('フォルダを開けなかった');
+    toast('フォルダを開けませんでした', true);
+  }
+}
+
+/** Opens the folder of a photo path at that photo. */
+function openDesktopFile(path) {
+  if (!path) return;
+  const { dir, name } = splitPath(String(path));
+  if (!dir) return;
+  desktopLoadFolder(dir, name);
+}
+
+/** The desktop folder picker; nothing chosen is no message. */
+export async function openViaDesktopDialog() {
+  if (!T || !T.dialog || typeof T.dialog.open !== 'function') {
+    toast('フォルダを開けませんでした', true);
+    return;
+  }
+  let chosen;
+  try {
+    chosen = await T.dialog.open({ directory: true, multiple: false, title: '写真フォルダを選択' });
+  } catch (_) {
+    toast('フォルダを開けませんでした', true);
+    return;
+  }
+  const dir = Array.isArray(chosen) ? chosen[0] : chosen;
+  if (dir) await desktopLoadFolder(String(dir));
+}
+
+/** The launch photo's folder, opened at that photo; a failure changes nothing. */
+export async function openLaunchFolder() {
+  if (!T || !T.invoke) return;
+  try {
+    const path = await T.invoke('get_launch_file');
+    if (typeof path === 'string' && path) openDesktopFile(path);
+  } catch (_) { /* no launch photo */ }
+}

@@ -1,0 +1,137 @@
+// The one entry into the photo library: a new source replaces the loaded one
+// (every part resets itself), and a staged load merges the files read since.
+
+import { $, hideElement } from '../core/dom.js';
+import { logOp } from '../core/log.js';
+import { toast } from '../core/toast.js';
+import { desktopMode } from '../host/bridge.js';
+import { FIRST_LOAD, endByteLoad } from '../library/background.js';
+import { resetBursts } from '../library/bursts.js';
+import { updateStats } from '../library/counters.js';
+import { renderPlaces, resetPlaces } from '../library/places.js';
+import { buildItems, compOf, itemByKey, items, setItems } from '../library/records.js';
+import { resetScan, scanGps, scanToken } from '../library/scan.js';
+import { applyFilter, current, resetLibrary } from '../library/view-list.js';
+import { showCopyNotice } from '../marks/mark-lists.js';
+import { carryOverMarks, resetMarks } from '../marks/sets.js';
+import { resetMetadata } from '../metadata/read.js';
+import { resetPipeline } from '../pipeline/caches.js';
+import { rootHandle, rootPath, rootWritable } from './root.js';
+import { resetViewer } from '../viewer/display.js';
+import { restoreZoom, zoomState } from '../viewer/zoom.js';
+
+/** @typedef {import('../library/records.js').FileEntry} FileEntry */
+
+let sourceLabel = 'フォルダ未選択';
+
+function showEmptySource() {
+  toast('JPG／RAWの写真が見つかりませんでした', true);
+  document.body.classList.remove('has-files');
+  for (const id of ['stage', 'underbar', 'hSplit', 'filmstrip']) hideElement(id);
+  updateStats();
+  renderPlaces();
+}
+
+/**
+ * Replaces the loaded source with the photos of entries.
+ * @param {FileEntry[]} entries
+ * @param {string} label folder label for the top bar, may be empty
+ * @param {number} [announced] photo count for the opening message (a staged load's folder total)
+ */
+export function loadEntries(entries, label, announced) {
+  endByteLoad();
+  resetPipeline();
+  resetLibrary(entries);
+  resetMarks();
+  resetMetadata();
+  resetViewer();
+  resetPlaces();
+  resetBursts();
+  resetScan();
+
+  const count = items.length;
+  sourceLabel = label ? `${label}（${count}枚）` : '';
+  if (!desktopMode) logOp(`フォルダ／写真を開いた：${count}枚`);
+  updateTopName();
+  if (!count) {
+    showEmptySource();
+    return;
+  }
+  if ((rootHandle && rootWritable) || rootPath) hideElement('copyNotice');
+  else showCopyNotice();
+  applyFilter();
+
+  const shown = announced || count;
+  toast(shown > FIRST_LOAD
+    ? `${shown}枚を開きました（最初の数枚から使えます。残りは裏で読み込みます）`
+    : `${shown}枚を読み込みました（RAWペアはJPG表示に集約）`);
+  scanGps(scanToken);
+}
+
+const CHIP_BY_COMP = {
+  jpgraw: '<span class="tchip raw">JPG+RAW</span>',
+  jpg: '<span class="tchip">JPGのみ</span>',
+  raw: '<span class="tchip raw">RAWのみ</span>',
+};
+
+/** The top bar names the current photo with its composition chip, else the source. */
+export function updateTopName() {
+  const nameEl = $('folderName');
+  if (!nameEl) return;
+  const chips = $('topChips');
+  const cur = items.length ? current() : null;
+  if (cur) {
+    nameEl.textContent = cur.displayName;
+    nameEl.title = cur.displayName;
+    nameEl.setAttribute('data-no-i18n', '');
+    nameEl.classList.add('is-file');
+    if (chips) {
+      chips.innerHTML = CHIP_BY_COMP[compOf(cur)];
+      chips.hidden = false;
+    }
+    return;
+  }
+  nameEl.textContent = sourceLabel;
+  nameEl.title = sourceLabel;
+  nameEl.removeAttribute('data-no-i18n');
+  nameEl.classList.remove('is-file');
+  if (chips) {
+    chips.hidden = true;
+    chips.innerHTML = '';
+  }
+}
+
+const FILE_FIELDS = ['jpg', 'jpgHandle', 'jpgPath', 'jpgRel', 'displayName', 'raws'];
+
+/**
+ * Merges the files read so far into items: shown photos keep their records
+ * (and gain files read since), new photos take their marks from the ledgers,
+ * and the current photo, zoom and pan stay.
+ * @param {FileEntry[]} entries
+ * @param {string} label
+ */
+export function mergeLoadedEntries(entries, label) {
+  const cur = current();
+  const keepKey = cur ? cur.key : undefined;
+  let added = false;
+  let joined = false;
+  const merged = buildItems(entries).map((fresh) => {
+    const old = itemByKey(fresh.key);
+    if (!old) {
+      added = true;
+      carryOverMarks(fresh.key);
+      return fresh;
+    }
+    if (old.jpg !== fresh.jpg || old.raws.length !== fresh.raws.length) joined = true;
+    for (const field of FILE_FIELDS) old[field] = fresh[field];
+    return old;
+  });
+  // A file joining a shown photo changes its composition: the view and counts follow.
+  if (!added && !joined) return;
+  setItems(merged);
+  sourceLabel = `${label}（${items.length}枚）`;
+  const zoom = zoomState();
+  applyFilter(keepKey);
+  if (zoom.s !== 1) restoreZoom(zoom);
+  updateTopName();
+}

@@ -1,0 +1,27 @@
+// The opened source's folder and the token of the opening in progress.
+
+export let rootHandle = null;
+export let rootName = '';
+export let rootWritable = false;
+/** @type {string|null} */ export let rootPath = null;
+export let desktopLoadToken = 0;
+
+/**
+ * The source's folder: a picked handle (browser build), a path (desktop build)
+ * or neither (files from an input or a drop).
+ */
+export function setRoot(handle, writable, path) {
+  rootHandle = handle;
+  if (handle) rootName = handle.name;
+  rootWritable = writable;
+  rootPath = path;
+}
+
+export function setRootWritable(on) {
+  rootWritable = on;
+}
+
+/** Ends a staged load that is still running: it drops out at its next wait. */
+export function endStagedLoad() {
+  desktopLoadToken += 1;
+}

@@ -1,0 +1,256 @@
+// Display of the current photo: its bitmap, name, chips and mark buttons, and
+// moving through the view list.
+
+import { $, afLayer, afNote, click, filmstrip, mainImg, overlay } from '../core/dom.js';
+import { escapeHtml, extOf } from '../core/format.js';
+import { filmVisible } from '../layout/modes.js';
+import { noteInteraction } from '../library/background.js';
+import { burstGroups, itemGroup } from '../library/bursts.js';
+import { updateStats } from '../library/counters.js';
+import { items } from '../library/records.js';
+import { curIdx, current, setCurIdx, viewList } from '../library/view-list.js';
+import { delCand, picked } from '../marks/sets.js';
+import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlCache, urlFor } from '../pipeline/caches.js';
+import { fitTargetW } from '../pipeline/decode.js';
+import { syncFilmActive } from '../pipeline/filmstrip.js';
+import { scheduleIdleFull } from '../pipeline/idle-full.js';
+import { preloadAround, setNavDir } from '../pipeline/preload.js';
+import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
+import { cancelResCheck } from '../pipeline/resolution.js';
+import { updateTopName } from '../sources/replace-source.js';
+import { wireZoomAndInput } from './input.js';
+import { updateLoupe } from './loupe.js';
+import { updateAfMarker } from './markers.js';
+import { overlayOn, showExifLoading } from './overlay.js';
+import { readShownMetadata } from './shown-metadata.js';
+import { isFitZoom } from './zoom-math.js';
+import { applyRotFitConstraints, applyZoom, clampPan, resetRotations, rotDeg, setFit, zoomS } from './zoom.js';
+
+let dispGen = 0; // advances whenever a different photo is shown
+/** @type {string|null} */ let shownKey = null;
+/** @type {string|null} */ let loadedKey = null; // photo whose bitmap mainImg has finished loading
+
+const show = (id, on) => {
+  const el = $(id);
+  if (el) el.hidden = !on;
+};
+const chip = (text, kind) => `<span class="chip${kind ? ` ${kind}` : ''}">${escapeHtml(text)}</span>`;
+
+function photoChips(item) {
+  const chips = [];
+  if (item.jpg) {
+    chips.push(chip('JPG'));
+    if (item.raws.length) {
+      const exts = item.raws.map((r) => extOf(r.name).toUpperCase()).join('/');
+      chips.push(chip(`+ RAW（${exts}）`, 'raw'));
+    }
+  } else if (item.prevBlob) {
+    chips.push(chip('RAW（埋め込みプレビュー）', 'raw'));
+  } else {
+    chips.push(chip('RAWのみ', 'raw'));
+  }
+  if (picked.has(item.key)) chips.push(chip('★ お気に入り', 'picked'));
+  if (delCand.has(item.key)) chips.push(chip('🗑 削除候補', 'delcand'));
+  const g = itemGroup.get(item.key);
+  const group = g !== undefined ? burstGroups[g] : undefined;
+  if (group) {
+    const n = group.keys.length;
+    chips.push(chip(`連写 ${g + 1}グループ ${n}枚`));
+    chips.push(chip(`グループ内 ${group.keys.indexOf(item.key) + 1}/${n}`, 'raw'));
+  }
+  return chips.join('');
+}
+
+function syncMarkButtons(item) {
+  const fav = picked.has(item.key);
+  const del = delCand.has(item.key);
+  const pick = $('btnPick');
+  if (pick) pick.innerHTML = `${fav ? '★ お気に入り（登録済）' : '★ お気に入り'} <kbd>Insert</kbd>`;
+  const delBtn = $('btnDelCand');
+  if (delBtn) {
+    delBtn.innerHTML = `${del ? '🗑 削除候補（登録済）' : '🗑 削除候補'} <kbd>Del</kbd>`;
+    delBtn.classList.toggle('active', del);
+  }
+}
+
+const RAW_LOADING_MSG = 'RAW内の埋め込みプレビュー（カメラが撮影設定で生成した画像）を読み込んでいます…';
+const RAW_FAILED_MSG = 'このRAWファイルから埋め込みプレビューを抽出できませんでした。Insertでお気に入りに登録はできます。';
+
+/** The placeholder of a photo without a display source; starts its preview extraction. */
+function syncRawOnlyBox(item, hasImg) {
+  show('rawOnlyBox', !hasImg);
+  if (hasImg || !item.raws.length) return;
+  const name = $('rawOnlyName');
+  if (name) {
+    name.textContent = item.displayName;
+    name.setAttribute('data-no-i18n', '');
+  }
+  const msg = $('rawOnlyMsg');
+  if (item.prevFailed) {
+    if (msg) msg.textContent = RAW_FAILED_MSG;
+    return;
+  }
+  if (msg) msg.textContent = RAW_LOADING_MSG;
+  extractRawPreview(item).then(() => {
+    const settled = item.prevBlob !== undefined || item.prevFailed;
+    if (settled && current() === item) showCurrent(true);
+  });
+}
+
+function setMainSrc(url) {
+  if (url && mainImg.src !== url) mainImg.src = url;
+}
+
+/** True while item is still the photo that was shown in generation gen. */
+const stillShowing = (item, gen) => gen === dispGen && current() === item;
+
+function showBitmap(item) {
+  mainImg.style.display = '';
+  mainImg.alt = item.displayName;
+  const needFit = fitTargetW(item);
+  const sc = sizedCache.get(item.key);
+  if (sc) sc.t = nextStamp();
+  if (sc && sc.w >= SIZED_REUSE * needFit) {
+    setMainSrc(sc.url);
+  } else {
+    if (sc) setMainSrc(sc.url);
+    const gen = dispGen;
+    decodeSized(item, needFit).then(async (url) => {
+      if (!stillShowing(item, gen)) return;
+      if (url) {
+        setMainSrc(url);
+        return;
+      }
+      const full = await urlFor(item);
+      if (stillShowing(item, gen)) setMainSrc(full);
+    });
+  }
+  scheduleIdleFull(item);
+}
+
+function hideBitmap() {
+  mainImg.style.display = 'none';
+  mainImg.removeAttribute('src');
+}
+
+function highlightFilmstrip(keepScroll) {
+  syncFilmActive();
+  if (keepScroll || !filmstrip || typeof filmstrip.querySelector !== 'function') return;
+  const cur = current();
+  const tile = cur ? filmstrip.querySelector(`.thumb[data-key="${CSS.escape(cur.key)}"]`) : null;
+  if (tile) tile.scrollIntoView({ block: 'nearest', inline: 'center', behavior: 'smooth' });
+}
+
+/**
+ * Brings every display in line with the current photo.
+ * @param {boolean} keepScroll true when the same photo changed (zoom, pan and filmstrip scroll stay)
+ */
+export function showCurrent(keepScroll) {
+  noteInteraction();
+  const item = current();
+  if (item && item.key !== shownKey) {
+    shownKey = item.key;
+    dispGen += 1;
+    cancelResCheck();
+  }
+  document.body.classList.toggle('has-files', items.length > 0);
+  show('stage', Boolean(item));
+  show('underbar', Boolean(item));
+  show('curOverlay', Boolean(item));
+  show('hSplit', Boolean(item) && filmVisible());
+  show('filmstrip', items.length > 0);
+  if (!item) {
+    updateTopName();
+    updateStats();
+    updateLoupe();
+    return;
+  }
+  const name = $('curName');
+  if (name) name.textContent = item.displayName;
+  updateTopName();
+  const badges = $('badgePair');
+  if (badges) badges.innerHTML = photoChips(item);
+  syncMarkButtons(item);
+
+  const hasImg = hasDisp(item);
+  syncRawOnlyBox(item, hasImg);
+  if (afLayer) {
+    afLayer.innerHTML = '';
+    afLayer.hidden = true;
+  }
+  if (afNote) afNote.hidden = true;
+  applyRotFitConstraints();
+  if (!keepScroll) setFit();
+  if (mainImg) {
+    if (hasImg) showBitmap(item);
+    else hideBitmap();
+  }
+  highlightFilmstrip(keepScroll);
+  updateStats();
+  preloadAround();
+  updateLoupe();
+  showExifLoading(item);
+  if (overlay) overlay.hidden = !overlayOn;
+  readShownMetadata(item);
+}
+
+/** Records which photo the loaded bitmap belongs to, so the markers follow the picture. */
+function onMainImgLoad() {
+  const src = mainImg.src;
+  loadedKey = null;
+  for (const [key, sc] of sizedCache) if (sc.url === src) { loadedKey = key; break; }
+  if (loadedKey === null) for (const [key, url] of urlCache) if (url === src) { loadedKey = key; break; }
+  if (loadedKey === null) {
+    const cur = current();
+    loadedKey = cur ? cur.key : null;
+  }
+  if (rotDeg()) {
+    applyRotFitConstraints();
+    if (isFitZoom(zoomS)) setFit();
+    else {
+      clampPan();
+      applyZoom();
+    }
+  }
+  updateAfMarker();
+  updateLoupe();
+}
+
+/** Moves d places through the view list, wrapping at both ends. */
+export function go(d) {
+  const n = viewList.length;
+  if (!n) return;
+  if (d > 0) setNavDir(1);
+  else if (d < 0) setNavDir(-1);
+  setCurIdx((((curIdx + d) % n) + n) % n);
+  showCurrent(false);
+}
+
+/** Shows index i of the view list, clamped; the same index returns the photo to fit. */
+export function goTo(i) {
+  const n = viewList.length;
+  if (!n) return;
+  if (i !== curIdx) setNavDir(i > curIdx ? 1 : -1);
+  setCurIdx(i);
+  showCurrent(false);
+}
+
+export function wireViewer() {
+  click('btnPrev', () => go(-1));
+  click('btnPrev2', () => go(-1));
+  click('btnNext', () => go(1));
+  click('btnNext2', () => go(1));
+  if (mainImg) mainImg.addEventListener('load', onMainImgLoad);
+  wireZoomAndInput();
+}
+
+/** Forgets the shown photo, resets the loupe and the rotations for a new source. */
+export function resetViewer() {
+  shownKey = null;
+  loadedKey = null;
+  resetRotations();
+  if (mainImg) {
+    mainImg.style.maxWidth = '';
+    mainImg.style.maxHeight = '';
+  }
+}

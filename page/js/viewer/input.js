@@ -1,0 +1,240 @@
+// The app-wide input: the key map, pointer and touch input on the stage, and
+// the one place that adds their listeners.
+
+import { $, click, hideElement, mainImg, stage } from '../core/dom.js';
+import { desktopMode } from '../host/bridge.js';
+import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
+import { current, isSet, viewList } from '../library/view-list.js';
+import { toggleDelCand, toggleFav } from '../marks/sets.js';
+import { hasDisp } from '../pipeline/raw-preview.js';
+import { requestResCheck } from '../pipeline/resolution.js';
+import { closeFeedbackDialog } from '../services/feedback.js';
+import { go, goTo } from './display.js';
+import { toggleLoupe, updateLoupe } from './loupe.js';
+import { afFocusCenter, toggleAf, updateAfMarker } from './markers.js';
+import { toggleOverlay } from './overlay.js';
+import { isFitZoom, wheelPixels, wheelZoom } from './zoom-math.js';
+import {
+  applyRotFitConstraints, applyZoom, clampPan, cursorFractions, fitScaleAbs, imgBox, panTo, panX, panY, rotDeg,
+  rotateCurrent, setFit, setZoomRel, stageH, toggleFit, toggleFitAt, zoomS, zoomToFocus, zoomedIn,
+} from './zoom.js';
+
+const SWIPE_MIN_PX = 48;
+/** @type {{x: number, y: number, px: number, py: number}|null} */ let panDrag = null;
+/** @type {number|null} */ let tx = null; // x of a touch start on the stage
+
+const insideButton = (target) => Boolean(target && typeof target.closest === 'function' && target.closest('button'));
+
+/** Pointer position relative to the stage. */
+function stagePoint(e) {
+  const rect = stage.getBoundingClientRect();
+  return { x: e.clientX - rect.left, y: e.clientY - rect.top };
+}
+
+function onStageWheel(e) {
+  const item = current();
+  if (!item || !hasDisp(item) || !mainImg || !mainImg.offsetWidth || !mainImg.naturalWidth) return;
+  e.preventDefault();
+  const p = stagePoint(e);
+  const f = cursorFractions(p.x, p.y);
+  const ns = wheelZoom(zoomS, wheelPixels(e.deltaY, e.deltaMode, stageH()), fitScaleAbs());
+  if (ns === zoomS) return;
+  if (ns === 1) {
+    setFit();
+    return;
+  }
+  setZoomRel(ns, f.fx, f.fy, p.x, p.y);
+  requestResCheck();
+}
+
+function onStagePointerDown(e) {
+  if (!zoomedIn() || insideButton(e.target)) return;
+  if (e.button !== undefined && e.button !== 0) return;
+  panDrag = { x: e.clientX, y: e.clientY, px: panX, py: panY };
+  stage.classList.add('panning');
+  try {
+    stage.setPointerCapture(e.pointerId);
+  } catch (_) {
+    // capture is a convenience; the drag works without it
+  }
+}
+
+function onStagePointerMove(e) {
+  if (!panDrag) return;
+  panTo(panDrag.px + (e.clientX - panDrag.x), panDrag.py + (e.clientY - panDrag.y));
+}
+
+function onStagePointerUp() {
+  panDrag = null;
+  stage.classList.remove('panning');
+}
+
+function onStageDblClick(e) {
+  if (insideButton(e.target)) return;
+  if (!isFitZoom(zoomS)) {
+    setFit();
+    return;
+  }
+  const center = afFocusCenter(current());
+  if (center) {
+    toggleFitAt(center.cx, center.cy);
+    return;
+  }
+  const box = imgBox();
+  if (!box.w || !box.h) {
+    toggleFit();
+    return;
+  }
+  const p = stagePoint(e);
+  const f = cursorFractions(p.x, p.y);
+  toggleFitAt(f.fx, f.fy);
+}
+
+function onStageTouchStart(e) {
+  tx = e.touches && e.touches.length ? e.touches[0].clientX : null;
+}
+
+function onStageTouchEnd(e) {
+  if (tx === null) return;
+  const start = tx;
+  tx = null;
+  if (zoomedIn()) return;
+  const end = e.changedTouches && e.changedTouches.length ? e.changedTouches[0].clientX : start;
+  const dx = end - start;
+  if (Math.abs(dx) > SWIPE_MIN_PX) go(dx < 0 ? 1 : -1);
+}
+
+/** No focus change, caret or text selection on the photo; view mode at fit keeps it for the window drag. */
+function onStageMouseDown(e) {
+  if (insideButton(e.target)) return;
+  if (desktopMode && document.body.classList.contains('view-mode') && isFitZoom(zoomS)) return;
+  e.preventDefault();
+}
+
+function onWindowResize() {
+  if (!isFitZoom(zoomS)) {
+    clampPan();
+    applyZoom();
+  } else if (rotDeg()) {
+    applyRotFitConstraints();
+    setFit();
+  }
+  updateAfMarker();
+  updateLoupe();
+  requestResCheck();
+}
+
+/** @type {[string, () => void][]} dialogs that take Escape and leave every other key alone while open */
+const BLOCKING_DIALOGS = [
+  ['feedbackModal', () => closeFeedbackDialog()],
+  ['bulkModal', () => hideElement('bulkModal')],
+  ['delModal', () => hideElement('delModal')],
+];
+
+/** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
+const KEY_ACTIONS = {
+  ArrowRight: [() => go(1), true],
+  ' ': [() => go(1), true],
+  ArrowLeft: [() => go(-1), true],
+  Backspace: [() => go(-1), true],
+  PageDown: [() => go(10), true],
+  PageUp: [() => go(-10), true],
+  Home: [() => goTo(0), true],
+  End: [() => goTo(viewList.length - 1), true],
+  Insert: [() => toggleFav(), true],
+  Enter: [() => toggleFav(), true],
+  Delete: [() => toggleDelCand(), true],
+  f: [() => toggleFit(), false],
+  F: [() => toggleFit(), false],
+  i: [() => toggleOverlay(), false],
+  I: [() => toggleOverlay(), false],
+  a: [() => toggleAf(), false],
+  A: [() => toggleAf(), false],
+  l: [() => toggleLoupe(), false],
+  L: [() => toggleLoupe(), false],
+  z: [() => zoomToFocus(), false],
+  Z: [() => zoomToFocus(), false],
+  r: [() => rotateCurrent(1), false],
+  R: [() => rotateCurrent(-1), false],
+  g: [() => goGroup(1), true],
+  G: [() => goGroup(-1), true],
+};
+
+const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
+
+function onKeyDown(e) {
+  for (const [id, close] of BLOCKING_DIALOGS) {
+    const modal = $(id);
+    if (modal && !modal.hidden) {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        close();
+      }
+      return;
+    }
+  }
+  if (e.target && TYPING_TAGS.includes(e.target.tagName)) return;
+  if (!viewList.length) return;
+  if (e.key === 'Escape') {
+    if (isSet(groupFilter)) {
+      e.preventDefault();
+      clearGroupFilter();
+    }
+    return;
+  }
+  if (!Object.prototype.hasOwnProperty.call(KEY_ACTIONS, e.key)) return;
+  const [run, prevent] = KEY_ACTIONS[e.key];
+  if (prevent) e.preventDefault();
+  run();
+}
+
+/** A clicked button gives the focus back, so Space and Enter never act on it as well. */
+function onDocumentClick(e) {
+  const target = e.target;
+  const btn = target && typeof target.closest === 'function' ? target.closest('button') : null;
+  if (btn && document.activeElement === btn) btn.blur();
+}
+
+/** The input listeners of the document, the window, the image and the stage: [target, type, handler, options]. */
+function inputListeners() {
+  /** @type {[EventTarget|null, string, EventListener, AddEventListenerOptions?][]} */
+  const all = [
+    [document, 'keydown', onKeyDown],
+    [document, 'click', onDocumentClick],
+    [typeof window !== 'undefined' ? window : null, 'resize', onWindowResize],
+    [mainImg, 'dragstart', preventDefault],
+    [stage, 'wheel', onStageWheel, { passive: false }],
+    [stage, 'pointerdown', onStagePointerDown],
+    [stage, 'pointermove', onStagePointerMove],
+    [stage, 'pointerup', onStagePointerUp],
+    [stage, 'pointercancel', onStagePointerUp],
+    [stage, 'dblclick', onStageDblClick],
+    [stage, 'touchstart', onStageTouchStart, { passive: true }],
+    [stage, 'touchend', onStageTouchEnd, { passive: true }],
+    [stage, 'mousedown', onStageMouseDown],
+  ];
+  return /** @type {[EventTarget, string, EventListener, AddEventListenerOptions?][]} */ (all.filter(([target]) => target));
+}
+
+/** @type {[EventTarget, string, EventListener, AddEventListenerOptions?][]} the listeners added, for detachInput */
+let attachedInput = [];
+
+const preventDefault = (e) => e.preventDefault();
+
+/** Adds the app-wide input: the zoom and rotation buttons and every input listener. */
+export function wireZoomAndInput() {
+  click('btnFit', () => toggleFit());
+  click('btnRotR', () => rotateCurrent(1));
+  click('btnPRotR', () => rotateCurrent(1));
+  click('btnRotL', () => rotateCurrent(-1));
+  click('btnPRotL', () => rotateCurrent(-1));
+  click('btnFocusZoom', () => zoomToFocus());
+  attachedInput = inputListeners();
+  for (const [target, type, fn, options] of attachedInput) target.addEventListener(type, fn, options);
+}
+
+/** Removes every input listener wireZoomAndInput added: one teardown for a switch of the window mode. */
+function detachInput() {
+  for (const [target, type, fn, options] of attachedInput) target.removeEventListener(type, fn, options);
+  attachedInput = [];
+}

@@ -1,0 +1,10 @@
+// The focus-check loupe.
+
+// Switches the loupe on or off.
+export function toggleLoupe() {}
+// Refreshes the focus-check loupe.
+export function updateLoupe() {}
+// Switches the loupe on for the favourites view.
+export function enterFavLoupe() {}
+// Switches the loupe off again when the favourites view switched it on.
+export function leaveFavLoupe() {}
