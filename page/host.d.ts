@@ -1,0 +1,47 @@
+// The host's script interface as the page uses it: present in the desktop build
+// only, where each member forwards to one host service.
+
+/** A folder entry of fs.readDir; a file the host could not read has no size. */
+interface HostDirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+  size?: number;
+  mtime?: number;
+}
+
+interface HostApi {
+  core?: { invoke(command: string, args?: object): Promise<any> };
+  fs?: {
+    readDir(path: string): Promise<HostDirEntry[]>;
+    readFile(path: string, range?: { offset: number; length: number }): Promise<Uint8Array | ArrayBuffer>;
+    readTextFile(path: string): Promise<string>;
+    writeTextFile(path: string, text: string): Promise<void>;
+    exists(path: string): Promise<boolean>;
+  };
+  dialog?: { open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null> };
+  image?: {
+    render(path: string, options: { width: number; quality?: number }): Promise<HostImage>;
+    renderBytes(bytes: ArrayBuffer, options: { width: number; quality?: number }): Promise<HostImage>;
+  };
+  opener?: object;
+  shell?: object;
+  updater?: object;
+  process?: object;
+  window?: object;
+  app?: object;
+}
+
+/** A JPEG the host rendered, `width` × `height` pixels. */
+interface HostImage {
+  jpeg: Uint8Array;
+  width: number;
+  height: number;
+}
+
+declare const __HOST__: HostApi | undefined;
+
+// The folder picker of the browsers that have one.
+interface Window {
+  showDirectoryPicker(options?: { mode?: 'read' | 'readwrite' }): Promise<FileSystemDirectoryHandle>;
+}
