@@ -19,18 +19,11 @@
 #include "core/file_scope.hpp"
 #include "core/process_table.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/app_service.hpp"
 #include "shell/application.hpp"
 #include "shell/command_router.hpp"
-#include "shell/dialog_service.hpp"
-#include "shell/fs_service.hpp"
-#include "shell/image_service.hpp"
+#include "shell/host_services.hpp"
 #include "shell/launch_file.hpp"
-#include "shell/opener_service.hpp"
-#include "shell/process_service.hpp"
 #include "shell/setup_hook.hpp"
-#include "shell/updater_service.hpp"
-#include "shell/window_service.hpp"
 
 namespace {
 
@@ -120,14 +113,8 @@ int main(int argc, char** argv) {
   builder.manage(launch);
   builder.manage(handle);
   builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
-  builder.service(fs_service(scope));
-  builder.service(image_service(scope));
-  builder.service(dialog_service(handle, scope));
-  builder.service(updater_service());
-  builder.service(process_service(handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())));
-  builder.service(opener_service(handle));
-  builder.service(app_service(handle));
-  builder.service(window_service(handle));
+  for (auto& service : host_services({scope, handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())}))
+    builder.service(std::move(service));
   builder.commands([launch](const HostRequest& request) { return command_router(*launch, request); });
 
   auto context = build_context_on_thread(AssetTable({embedded_page()}));

@@ -12,9 +12,6 @@ inline constexpr std::array<std::string_view, 14> LAUNCH_EXTENSIONS = {
     ".jpg", ".jpeg", ".png", ".webp", ".gif", ".cr3", ".cr2",
     ".nef", ".arw",  ".dng", ".orf",  ".rw2", ".pef", ".raf"};
 
-// True when the text is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // Skips args[0] (the program path) and returns the first later argument whose
 // lower-cased form ends in one of LAUNCH_EXTENSIONS, exactly as written.
 // Arguments that are not valid UTF-8 are skipped.

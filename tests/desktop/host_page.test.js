@@ -56,8 +56,10 @@ test('invoke reaches the host and every unknown command is rejected by name', TI
     const outcomes = await app.execute(`
       const names = ['nope', 'Get_launch_file', 'nosuch.service', '../index.html', '日本語'];
       return Promise.all(names.map((name) => __HOST__.core.invoke(name, { a: 1 })
-        .then((value) => ({ name, resolved: value }), (error) => ({ name, rejected: error.message }))));`);
-    for (const outcome of outcomes) assert.deepEqual(outcome, { name: outcome.name, rejected: `unknown command: ${outcome.name}` });
+        .then((value) => ({ name, resolved: value }), (error) => ({ name, rejected: error.message, code: error.code }))));`);
+    for (const outcome of outcomes) {
+      assert.deepEqual(outcome, { name: outcome.name, rejected: `unknown command: ${outcome.name}`, code: 'not_found' });
+    }
     const bytes = await app.execute(`
       const call = (body) => __HOST__.core.invoke('nope', body).then(() => 'resolved', (e) => e.message);
       return Promise.all([call(new Uint8Array([0, 255, 1])), call(new Uint8Array(8 * 1024 * 1024))]);`);
@@ -70,8 +72,8 @@ test('a host call made outside __HOST__ is answered the same way, and a GET is r
       const post = await fetch('kivrana://localhost/.host/nope', { method: 'POST', body: '{}' });
       const get = await fetch('kivrana://localhost/.host/nope');
       const missing = await fetch('kivrana://localhost/nothing.html');
-      return [post.status, await post.text(), get.status, missing.status];`);
-    assert.deepEqual(answers, [404, 'unknown command: nope', 400, 404]);
+      return [post.status, await post.json(), get.status, missing.status];`);
+    assert.deepEqual(answers, [404, { code: 'not_found', message: 'unknown command: nope' }, 400, 404]);
   }));
 
 test('the policy lets the page\'s inline script, blob: and data: images and host calls through, and nothing else', TIMEOUT, () =>
