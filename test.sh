@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kivrana and runs every test: host unit tests,
-# page logic, the browser build in Chromium and the desktop build under Xvfb.
+# the host script, page logic, the browser build in Chromium and the desktop build under Xvfb.
 set -uo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test || exit 1
@@ -13,6 +13,7 @@ run() {
   "$@" || failed+=("$name")
 }
 run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
+run "host script" node --test tests/host_script/
 run "page logic" node --test tests/page/
 run "browser build" node --test --test-concurrency=1 tests/browser/
 run "desktop build" xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 tests/desktop/
