@@ -123,10 +123,18 @@ UniqueFd open_registry_directory() {
   return open_private_temp_directory();
 }
 
+// Only a regular file of the registry's folder is opened for reading or
+// writing. A link, a folder, a FIFO or a device there is refused: checked
+// before the open, and again on what was opened, with O_NONBLOCK so that a
+// FIFO never holds the open.
 UniqueFd open_in_registry_directory(const char* name, int flags) {
   const UniqueFd dir = open_registry_directory();
   if (!dir.valid()) return UniqueFd();
-  return UniqueFd(::openat(dir.get(), name, flags | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE));
+  struct stat info;
+  if (::fstatat(dir.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return UniqueFd();
+  UniqueFd file(::openat(dir.get(), name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, PRIVATE_FILE_MODE));
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return UniqueFd();
+  return file;
 }
 
 std::optional<std::string> read_all(int fd) {
@@ -150,19 +158,6 @@ void write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-RegistryLock& RegistryLock::operator=(RegistryLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-RegistryLock::~RegistryLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
 RegistryLock lock_instance_registry() {
   UniqueFd file = open_in_registry_directory(LOCK_FILE, O_RDWR | O_CREAT);
   if (!file.valid()) return RegistryLock();
@@ -171,7 +166,7 @@ RegistryLock lock_instance_registry() {
     locked = ::flock(file.get(), LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) return RegistryLock();
-  return RegistryLock(file.release());
+  return RegistryLock(std::move(file));
 }
 
 std::vector<InstanceEntry> read_instances(const ProcessTable& table) {
@@ -189,6 +184,15 @@ void write_instances(const std::vector<InstanceEntry>& entries) {
   // Rewritten in place: every writer holds the registry's lock.
   const UniqueFd file = open_in_registry_directory(REGISTRY_FILE, O_WRONLY | O_CREAT | O_TRUNC);
   if (file.valid()) write_all(file.get(), format_instances(entries));
+}
+
+bool register_instance(uint32_t pid, const ProcessTable& table) {
+  const RegistryLock lock = lock_instance_registry();
+  std::vector<InstanceEntry> live = read_instances(table);
+  if (live.size() >= MAX_INSTANCES) return false;
+  live.push_back({pid, table.start_time(pid).value_or(0)});
+  write_instances(live);
+  return true;
 }
 
 void remove_instance(uint32_t pid) {

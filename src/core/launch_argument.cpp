@@ -36,4 +36,14 @@ std::string absolute_launch_path(std::string path, std::string_view working_dir)
   return joined + path;
 }
 
+std::optional<std::string> launch_file_of(std::span<const std::string_view> args, std::string_view working_dir) {
+  auto path = find_launch_file(args);
+  if (!path) return path;
+  return absolute_launch_path(std::move(*path), working_dir);
+}
+
+void allow_launch_folder(FileScope& scope, const std::optional<std::string>& launch_file) {
+  if (launch_file) (void)scope.allow_root(std::filesystem::path(*launch_file).parent_path());
+}
+
 }  // namespace kivrana

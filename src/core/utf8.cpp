@@ -39,4 +39,15 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string capped_text(std::string_view utf8, std::size_t max_chars) {
+  std::size_t chars = 0;
+  std::size_t keep = 0;  // bytes of the first max_chars - 1 characters
+  for (std::size_t pos = 0; pos < utf8.size(); ++chars) {
+    if (chars + 1 == max_chars) keep = pos;
+    if (chars == max_chars) return max_chars == 0 ? std::string() : std::string(utf8.substr(0, keep)) + "\u2026";
+    pos += decode_utf8_at(utf8, pos).length;
+  }
+  return std::string(utf8);
+}
+
 }  // namespace kivrana

@@ -79,13 +79,17 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   (*respond)(HostReply::json(json_bool(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK)));
 }
 
+// Longer texts are cut: laying out megabytes would hold the main loop for seconds.
+constexpr std::size_t kMaxMessageChars = 4000;
+constexpr std::size_t kMaxTitleChars = 200;
+
 void show_message(GtkWindow* parent, const CallArgs& args, Responder respond) {
   const bool yes_no = args.text("buttons").value_or("ok") == "yesNo";
-  const std::string text = args.text("text").value_or("");
+  const std::string text = capped_text(args.text("text").value_or(""), kMaxMessageChars);
   // The page's text is shown as it stands: a format argument, never markup.
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(args.text("kind").value_or("")),
                                              yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), args.text("title").value_or("").c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), capped_text(args.text("title").value_or(""), kMaxTitleChars).c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new Responder(std::move(respond)));
   gtk_widget_show(dialog);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace kivrana {
@@ -55,6 +57,34 @@ TEST(LaunchArgument, ArgumentsThatAreNotUtf8AreSkipped) {
   const std::string cut = "/p/\xe7\x8c.jpg";
   EXPECT_EQ(launch({"kivrana", latin1}), std::nullopt);
   EXPECT_EQ(launch({"kivrana", latin1, cut, "/p/ok.jpg"}), "/p/ok.jpg");
+}
+
+TEST(LaunchArgument, LaunchFileIsMadeAbsoluteAgainstTheWorkingFolder) {
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "--automation", "shots/a.jpg"}, "/home/u"), "/home/u/shots/a.jpg");
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "/p/a.jpg"}, "/home/u"), "/p/a.jpg");
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "a.jpg"}, ""), "a.jpg");
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "notes.txt"}, "/home/u"), std::nullopt);
+}
+
+TEST(LaunchArgument, OnlyTheLaunchPhotosFolderIsOpenedToTheFileService) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kivrana-launch-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "shots");
+  fs::create_directories(root / "other");
+  std::ofstream(root / "shots" / "a.jpg") << "x";
+  std::ofstream(root / "other" / "b.jpg") << "x";
+
+  FileScope scope;
+  allow_launch_folder(scope, (root / "shots" / "a.jpg").string());
+  EXPECT_TRUE(scope.check((root / "shots" / "a.jpg").string(), "readFile").ok());
+  EXPECT_FALSE(scope.check((root / "other" / "b.jpg").string(), "readFile").ok());
+
+  FileScope untouched;
+  allow_launch_folder(untouched, std::nullopt);
+  EXPECT_FALSE(untouched.check((root / "shots" / "a.jpg").string(), "readFile").ok());
+  fs::remove_all(root);
 }
 
 }  // namespace

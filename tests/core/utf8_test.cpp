@@ -28,5 +28,21 @@ TEST(Utf8, WellFormedOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
 
+TEST(Utf8, CappedTextEndsInAnEllipsisAtACharacterBoundary) {
+  struct Case {
+    std::string text;
+    std::size_t max_chars;
+    std::string capped;
+  } cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "ab\u2026"},
+      {"\u524a\u9664\u5019\u88dc", 4, "\u524a\u9664\u5019\u88dc"},
+      {"\u524a\u9664\u5019\u88dc", 3, "\u524a\u9664\u2026"},
+      {"a\U0001F4F7b", 2, "a\u2026"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(capped_text(c.text, c.max_chars), c.capped) << c.text << " " << c.max_chars;
+}
+
 }  // namespace
 }  // namespace kivrana
