@@ -253,7 +253,11 @@ function renderSized(item, targetW) {
   return images ? renderSizedOnHost(images, item, targetW) : renderSizedInPage(item, targetW);
 }
 
-/** A whole file of an opened folder goes by path; anything else as bytes. */
+/**
+ * A whole file of an opened folder goes by path; anything else as bytes. A busy
+ * host rejects with its "busy" error (the photo stays as it is, and the next
+ * show asks again); any other failure is a failed decode (null).
+ */
 async function renderSizedOnHost(images, item, targetW) {
   const src = dispFile(item);
   if (!src || !hasObjectUrls()) return null;
@@ -261,9 +265,10 @@ async function renderSizedOnHost(images, item, targetW) {
   let out;
   try {
     const wholeFile = src instanceof HostFile && src.start === 0 && src.end === src.fileSize;
-    out = wholeFile ? await images.render(src.path, options)
-      : await images.renderBytes(await (await fileBlob(src)).arrayBuffer(), options);
-  } catch (_) {
+    const bytes = wholeFile ? null : await (await fileBlob(src)).arrayBuffer();
+    out = await whenHostIsFree(() => (wholeFile ? images.render(src.path, options) : images.renderBytes(bytes, options)));
+  } catch (error) {
+    if (error && error.code === 'busy') throw error;
     return null; // refused or undecodable: a failed decode
   }
   if (!out || !out.jpeg || !out.jpeg.length || !out.width || !out.height) return null;
@@ -274,6 +279,21 @@ async function renderSizedOnHost(images, item, targetW) {
     item.fullH = out.height;
   }
   return { url: URL.createObjectURL(new Blob([out.jpeg], { type: 'image/jpeg' })), w: out.width, h: out.height };
+}
+
+const HOST_BUSY_TRIES = 4;
+const HOST_BUSY_BACKOFF_MS = 150;
+
+/** Calls the host, and again after a growing pause while it answers "busy". */
+async function whenHostIsFree(call) {
+  for (let tries = 1; ; tries += 1) {
+    try {
+      return await call();
+    } catch (error) {
+      if (!error || error.code !== 'busy' || tries >= HOST_BUSY_TRIES) throw error;
+      await new Promise((resolve) => setTimeout(resolve, HOST_BUSY_BACKOFF_MS * tries));
+    }
+  }
 }
 
 async function renderSizedInPage(item, targetW) {
@@ -310,7 +330,7 @@ async function renderSizedInPage(item, targetW) {
   return { url: URL.createObjectURL(blob), w, h };
 }
 
-/** Object URL of a copy at least about targetW wide, or null. */
+/** Object URL of a copy at least about targetW wide, or null; rejects while the host is busy. */
 function decodeSized(item, targetW) {
   const sc = sizedCache.get(item.key);
   if (sc && sc.w >= SIZED_REUSE * targetW) {
@@ -322,7 +342,10 @@ function decodeSized(item, targetW) {
   if (!canRenderSized() || !hasDisp(item)) return Promise.resolve(null);
   const epoch = cacheEpoch;
   const record = { w: targetW, p: null };
-  record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch));
+  record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch), (error) => {
+    if (sizedPending.get(item.key) === record) sizedPending.delete(item.key);
+    throw error;
+  });
   sizedPending.set(item.key, record);
   return record.p;
 }
@@ -395,7 +418,7 @@ function ensureResolution() {
     }
     const sc = sizedCache.get(item.key);
     if (sc && sc.w > mainImg.naturalWidth && mainImg.src !== url) mainImg.src = url;
-  });
+  }, () => {}); // busy: the present copy stays; the next check asks again
 }
 
 /** Shows the full display file in the main image. */
