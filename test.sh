@@ -4,6 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test || exit 1
+node -e "try { require('./tests/fixtures'); } catch (e) { console.error(e.message); process.exit(1); }" || exit 1
 cmake -S . -B build >/dev/null && cmake --build build -j"$(nproc)" || exit 1
 
 failed=()

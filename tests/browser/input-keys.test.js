@@ -7,11 +7,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
 const { pickerOver, fillFolder, waitForListFile, hex, fromFixtures } = require('./private-folder');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = 60_000;
-const CAMERA = path.join(ROOT, '..', 'shared', 'fixtures', 'camera-jpeg');
+const CAMERA = path.join(FIXTURES, 'camera-jpeg');
 
 // Folder contents by name: real camera JPEGs that decode.
 const FOLDER = fromFixtures(CAMERA, {

@@ -9,10 +9,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = 240_000;
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(FIXTURES, 'reduced');
 const PHOTOS = 200;
 const MID_TIER = { fit: 24, ahead: 4 }; // the tier of a 2 GB memory hint
 

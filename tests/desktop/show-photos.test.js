@@ -7,10 +7,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, ROOT } = require('./webdriver');
+const { startApp } = require('./webdriver');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
-const CAMERA_JPEG = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced', 'Canon.jpg');
+const CAMERA_JPEG = path.join(FIXTURES, 'reduced', 'Canon.jpg');
 const PHOTOS = 12;
 
 // Resolves, in the page, once the main image holds a loaded bitmap of the named photo.

@@ -5,10 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT } = require('./harness.js');
 const { TYPE, buildTiff, loadReader } = require('./tiff-writer.js');
 
-const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const { FIXTURES } = require('../fixtures');
 const page = loadReader();
 const READERS = {
   jpeg: page.get('parseExifBuffer'),

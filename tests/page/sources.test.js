@@ -9,7 +9,7 @@ const { createPage, PAGE_ORDER, ROOT } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
 const MARKUP = fs.readFileSync(path.join(ROOT, 'dist', 'index.html'), 'utf8');
-const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const { FIXTURES } = require('../fixtures');
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 /**
