@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, withApp, removeDir, ROOT } = require('./webdriver');
+const { startApp, withApp, removeDir, waitFor, ROOT } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const PAGE_URL = 'kivrana://localhost/index.html';
@@ -110,10 +110,16 @@ test('the policy lets the page\'s inline script, blob: and data: images and host
 
 test('the page stays on its own origin: other addresses are refused', TIMEOUT, () =>
   withApp({}, async (app) => {
-    for (const target of ['https://example.com/', 'file:///etc/passwd', 'kivrana://elsewhere/index.html', 'about:blank']) {
+    // After each refused address a same-origin canary navigation follows; once
+    // the canary has arrived the refusal is decided, and the refused address
+    // left no history entry of its own.
+    const targets = ['https://example.com/', 'file:///etc/passwd', 'kivrana://elsewhere/index.html', 'about:blank'];
+    for (const [round, target] of targets.entries()) {
       await app.execute('location.href = arguments[0];', [target]);
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      assert.equal(await app.url(), PAGE_URL, target);
+      const canary = `${PAGE_URL}?canary=${round}`;
+      await app.execute('location.href = arguments[0];', [canary]);
+      assert.equal(await waitFor(() => app.url(), canary), canary, target);
+      assert.equal(await waitFor(() => app.execute('return history.length'), round + 2), round + 2, target);
     }
     assert.equal(await app.execute('return window.open("https://example.com/") === null'), true);
   }));
