@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, withApp, removeDir, waitFor, ROOT } = require('./webdriver');
+const { startApp, withApp, removeHome, waitFor, ROOT } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const PAGE_URL = 'kivrana://localhost/index.html';
@@ -134,6 +134,6 @@ test('browser storage survives a restart with the same data directory', TIMEOUT,
       assert.equal(await second.execute('return localStorage.getItem("kv_settings_v1")'), '{"lang":"de"}');
     });
   } finally {
-    removeDir(dataDir);
+    await removeHome(dataDir);
   }
 });
