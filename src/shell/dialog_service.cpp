@@ -100,12 +100,13 @@ HostService dialog_service(std::shared_ptr<const AppHandle> app, std::shared_ptr
   const auto parent = [app](const HostCall& call) {
     return app->get() ? app->get()->window(call.request.caller.window_label) : nullptr;
   };
-  return {"dialog",
-          {{"open", [parent, scope](const HostCall& call,
-                                    Responder respond) { open_picker(parent(call), call.args, scope, std::move(respond)); }},
-           {"message", [parent](const HostCall& call, Responder respond) {
-              show_message(parent(call), call.args, std::move(respond));
-            }}}};
+  Operation open = [parent, scope](const HostCall& call, Responder respond) {
+    open_picker(parent(call), call.args, scope, std::move(respond));
+  };
+  Operation message = [parent](const HostCall& call, Responder respond) {
+    show_message(parent(call), call.args, std::move(respond));
+  };
+  return {"dialog", {{"open", std::move(open)}, {"message", std::move(message)}}};
 }
 
 }  // namespace kivrana

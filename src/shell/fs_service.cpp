@@ -57,10 +57,11 @@ Result<HostReply> done(const Status& status) {
   return HostReply::null();
 }
 
+// A path outside the opened folders is refused.
 Result<fs::path> checked(const FileScope& scope, const std::string& path, const std::string& op) {
-  auto checked = scope.check(path, op);
-  if (!checked) return Error{checked.error(), ErrorCode::refused};
-  return std::move(*checked);
+  auto resolved = scope.check(path, op);
+  if (!resolved) return Error{resolved.error(), ErrorCode::refused};
+  return std::move(*resolved);
 }
 
 // Names that are not UTF-8 cannot travel as JSON text; such files are left out.

@@ -33,15 +33,16 @@ void open_external_url(const UrlScope& scope, std::string_view url, Done done) {
 }
 
 HostService opener_service(std::shared_ptr<const AppHandle> app) {
-  return {"opener", {{"openUrl", [app](const HostCall& call, Responder respond) {
-                        const auto url = call.args.text("url");
-                        if (!url) return respond(bad_arguments("openUrl: the address is missing"));
-                        if (!app->get()) return respond(Error{"openUrl: the application is not running", ErrorCode::unavailable});
-                        open_external_url(app->get()->context().permissions.opener_urls, *url, [respond](Status opened) {
-                          if (!opened) return respond(opened.failure());
-                          respond(HostReply::null());
-                        });
-                      }}}};
+  Operation open_url = [app](const HostCall& call, Responder respond) {
+    const auto url = call.args.text("url");
+    if (!url) return respond(bad_arguments("openUrl: the address is missing"));
+    if (!app->get()) return respond(Error{"openUrl: the application is not running", ErrorCode::unavailable});
+    open_external_url(app->get()->context().permissions.opener_urls, *url, [respond](Status opened) {
+      if (!opened) return respond(opened.failure());
+      respond(HostReply::null());
+    });
+  };
+  return {"opener", {{"openUrl", std::move(open_url)}}};
 }
 
 }  // namespace kivrana

@@ -35,12 +35,13 @@ Status relaunch(Application& app, const std::vector<std::string>& arguments) {
 }  // namespace
 
 HostService process_service(std::shared_ptr<const AppHandle> app, std::vector<std::string> arguments) {
-  return {"process", {{"relaunch", answer_now([app, arguments = std::move(arguments)](const HostCall&) -> Result<HostReply> {
-                         if (!app->get()) return Error{"relaunch: the application is not running", ErrorCode::unavailable};
-                         const Status done = relaunch(*app->get(), arguments);
-                         if (!done) return done.failure();
-                         return HostReply::null();
-                       })}}};
+  Operation relaunch_op = answer_now([app, arguments = std::move(arguments)](const HostCall&) -> Result<HostReply> {
+    if (!app->get()) return Error{"relaunch: the application is not running", ErrorCode::unavailable};
+    const Status done = relaunch(*app->get(), arguments);
+    if (!done) return done.failure();
+    return HostReply::null();
+  });
+  return {"process", {{"relaunch", std::move(relaunch_op)}}};
 }
 
 }  // namespace kivrana

@@ -6,7 +6,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const SCRIPT_DIR = path.join(__dirname, '..', '..', 'src', 'shell', 'script');
-const SERVICES = ['dialog', 'fs', 'image', 'opener', 'process', 'updater'];
+// core.js first: the services' scripts add their members to what it defines.
+const SCRIPTS = ['core.js', ...fs.readdirSync(SCRIPT_DIR).filter((name) => name.endsWith('.js') && name !== 'core.js')];
 
 function json(value, status = 200) {
   return new Response(JSON.stringify(value), { status, headers: { 'Content-Type': 'application/json' } });
@@ -30,8 +31,8 @@ function loadHost(answer) {
     return answer(command, request);
   };
   const window = {};
-  for (const name of ['core', ...SERVICES]) {
-    const source = fs.readFileSync(path.join(SCRIPT_DIR, `${name}.js`), 'utf8');
+  for (const name of SCRIPTS) {
+    const source = fs.readFileSync(path.join(SCRIPT_DIR, name), 'utf8');
     new Function('window', 'fetch', source)(window, fetch);
   }
   return { host: window.__HOST__, calls };
