@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kivrana and runs every test: host unit tests,
-# the page's type check and logic, the browser build in Chromium and the desktop
-# build under Xvfb.
+# the host script, the page's type check and logic, the browser build in Chromium
+# and the desktop build under Xvfb.
 set -uo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test || exit 1
+node -e "try { require('./tests/fixtures'); } catch (e) { console.error(e.message); process.exit(1); }" || exit 1
 cmake -S . -B build >/dev/null && cmake --build build -j"$(nproc)" || exit 1
 
 failed=()
@@ -15,6 +16,7 @@ run() {
 }
 run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 run "page types" node_modules/.bin/tsc -p page
+run "host script" node --test tests/host_script/
 run "page logic" node --test tests/page/
 run "browser build" node --test --test-concurrency=1 tests/browser/
 run "desktop build" xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 tests/desktop/

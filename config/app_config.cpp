@@ -68,7 +68,7 @@ Result<AppContext> build_application_context(AssetTable assets) {
       .authors = "",
   };
   WindowDefinition main_window{
-      .label = "main",
+      .label = std::string(MAIN_WINDOW_LABEL),
       .page = "index.html",
       .title = "Kivrana",
       .width = 1360,

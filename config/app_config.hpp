@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/app_page.hpp"
 #include "core/asset_table.hpp"
 #include "core/permission_check.hpp"
 #include "core/result.hpp"
@@ -54,10 +55,6 @@ struct UpdaterSettings {
   std::vector<std::string> feeds;
   std::string public_key;  // Base64 text of the minisign public-key file
 };
-
-// The page's own origin: the host's local scheme.
-inline constexpr std::string_view PAGE_SCHEME = "kivrana";
-inline constexpr std::string_view PAGE_ORIGIN = "kivrana://localhost";
 
 struct AppContext {
   AppIdentity identity;

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "config/app_page.hpp"
+
 namespace kivrana {
 namespace {
 
@@ -37,7 +39,7 @@ const ServiceGrants GRANTS[] = {
 }  // namespace
 
 PermissionSet build_permission_set() {
-  const CommandGrant main_page{std::string(APP_PAGE_ORIGIN), {std::string(MAIN_WINDOW_LABEL)}};
+  const CommandGrant main_page{std::string(PAGE_ORIGIN), {std::string(MAIN_WINDOW_LABEL)}};
   PermissionSet set;
   for (const auto& service : GRANTS)
     for (const char* operation : service.operations) set.allowed[{service.service, operation}] = {main_page};

@@ -19,18 +19,11 @@
 #include "core/file_scope.hpp"
 #include "core/process_table.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/app_service.hpp"
 #include "shell/application.hpp"
 #include "shell/command_router.hpp"
-#include "shell/dialog_service.hpp"
-#include "shell/fs_service.hpp"
-#include "shell/image_service.hpp"
+#include "shell/host_services.hpp"
 #include "shell/launch_file.hpp"
-#include "shell/opener_service.hpp"
-#include "shell/process_service.hpp"
 #include "shell/setup_hook.hpp"
-#include "shell/updater_service.hpp"
-#include "shell/window_service.hpp"
 
 namespace {
 
@@ -73,32 +66,6 @@ std::optional<AppContext> build_context_on_thread(AssetTable assets) {
   return std::move(job.slot->value());
 }
 
-// Counts the live instances and, below the limit, adds this one. True when over the limit.
-bool register_instance(uint32_t pid, const ProcessTable& table) {
-  const RegistryLock lock = lock_instance_registry();
-  std::vector<InstanceEntry> live = read_instances(table);
-  if (live.size() >= MAX_INSTANCES) return true;
-  live.push_back({pid, table.start_time(pid).value_or(0)});
-  write_instances(live);
-  return false;
-}
-
-// The launch photo as the page will open it: a path typed relative to the
-// working folder is made absolute.
-std::optional<std::string> take_launch_file(std::span<const std::string_view> args) {
-  auto path = find_launch_file(args);
-  if (!path) return path;
-  std::error_code error;
-  const auto working_dir = std::filesystem::current_path(error);
-  return absolute_launch_path(std::move(*path), error ? std::string() : working_dir.string());
-}
-
-// The launch photo's folder is the first folder the file service may touch.
-void allow_launch_folder(const LaunchFile& launch, FileScope& scope) {
-  const auto path = launch.get();
-  if (path) (void)scope.allow_root(std::filesystem::path(*path).parent_path());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,26 +75,22 @@ int main(int argc, char** argv) {
 
   const auto pid = static_cast<uint32_t>(getpid());
   const ProcessTable table = ProcessTable::take();
-  const bool too_many = register_instance(pid, table);
-  auto launch_path = take_launch_file(args);
+  const bool too_many = !register_instance(pid, table);
+  std::error_code no_working_dir;
+  const auto working_dir = std::filesystem::current_path(no_working_dir);
+  auto launch_path = launch_file_of(args, no_working_dir ? std::string() : working_dir.string());
 
-  auto launch = std::make_shared<LaunchFile>(std::move(launch_path));
   auto scope = std::make_shared<FileScope>();
-  allow_launch_folder(*launch, *scope);
+  allow_launch_folder(*scope, launch_path);
+  auto launch = std::make_shared<LaunchFile>(std::move(launch_path));
   auto handle = std::make_shared<AppHandle>();
 
   AppBuilder builder;
   builder.manage(launch);
   builder.manage(handle);
   builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
-  builder.service(fs_service(scope));
-  builder.service(image_service(scope));
-  builder.service(dialog_service(handle, scope));
-  builder.service(updater_service());
-  builder.service(process_service(handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())));
-  builder.service(opener_service(handle));
-  builder.service(app_service(handle));
-  builder.service(window_service(handle));
+  for (auto& service : host_services({scope, handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())}))
+    builder.service(std::move(service));
   builder.commands([launch](const HostRequest& request) { return command_router(*launch, request); });
 
   auto context = build_context_on_thread(AssetTable({embedded_page()}));

@@ -42,8 +42,8 @@ DecodePool::~DecodePool() {
 Status DecodePool::submit(Job job, Done done) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return Error{"decoding stopped"};
-    if (queue_.size() >= queue_limit_) return Error{"too many images waiting to be decoded"};
+    if (stopping_) return Error{"decoding stopped", ErrorCode::unavailable};
+    if (queue_.size() >= queue_limit_) return Error{"too many images waiting to be decoded", ErrorCode::busy};
     queue_.push_back({std::move(job), std::move(done)});
   }
   wake_.notify_one();

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/unique_fd.hpp"
+#include "core/utf8.hpp"
+
 namespace kivrana {
 namespace {
 
@@ -18,9 +21,9 @@ namespace fs = std::filesystem;
 Error file_error(std::string_view action, const fs::path& path, int err) {
   const std::string where = path.string();
   switch (err) {
-    case ENOENT: return Error{"no such file: " + where};
+    case ENOENT: return Error{"no such file: " + where, ErrorCode::not_found};
     case EACCES:
-    case EPERM: return Error{"permission denied: " + where};
+    case EPERM: return Error{"permission denied: " + where, ErrorCode::refused};
     case EISDIR: return Error{"is a folder: " + where};
     case ENOTDIR: return Error{"not a folder: " + where};
     case ENOSPC: return Error{"disk full: " + where};
@@ -28,26 +31,6 @@ Error file_error(std::string_view action, const fs::path& path, int err) {
     default: return Error{"cannot " + std::string(action) + " " + where + ": " + std::strerror(err)};
   }
 }
-
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports the failure that close can bring (a late write error).
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 int write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -63,7 +46,7 @@ int write_all(int fd, const unsigned char* data, std::size_t size) {
 }
 
 int sync_folder(const fs::path& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) return errno;
   return ::fsync(dir.get()) == 0 ? 0 : errno;
 }
@@ -104,7 +87,7 @@ class TempFile {
   }
 
   std::string path_;  // mkostemp fills in the pattern's last six characters
-  Fd fd_;
+  UniqueFd fd_;
   int error_;
   bool created_;
   bool committed_ = false;
@@ -126,35 +109,11 @@ std::string decode_utf8_text(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the range its second byte must fall in.
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if (lead == 0xED) length = 3, high = 0x9F;
-    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead == 0xF4) length = 4, high = 0x8F;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    std::size_t taken = 1;
-    while (length > 0 && taken < length && i + taken < bytes.size()) {
-      const auto c = static_cast<unsigned char>(bytes[i + taken]);
-      const unsigned char lo = taken == 1 ? low : 0x80, hi = taken == 1 ? high : 0xBF;
-      if (c < lo || c > hi) break;
-      ++taken;
-    }
-    if (length > 0 && taken == length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += REPLACEMENT;  // one mark for the longest broken start of a sequence
-    }
-    i += taken;
+    const Utf8Char c = decode_utf8_at(bytes, i);
+    // One mark for the longest broken start of a sequence.
+    if (c.valid) out.append(bytes.substr(i, c.length));
+    else out += REPLACEMENT;
+    i += c.length;
   }
   return out;
 }
@@ -181,7 +140,7 @@ Result<std::vector<DirEntry>> read_dir(const fs::path& folder) {
 }
 
 Result<std::vector<unsigned char>> read_file(const fs::path& file, uint64_t offset, std::optional<uint64_t> length) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return file_error("read", file, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return file_error("read", file, errno);
@@ -240,7 +199,7 @@ Status make_dirs(const fs::path& folder) {
 }
 
 Status copy_file(const fs::path& from, const fs::path& to, Overwrite overwrite) {
-  Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!source.valid()) return file_error("copy", from, errno);
   struct stat src {};
   if (::fstat(source.get(), &src) != 0) return file_error("copy", from, errno);

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/unique_fd.hpp"
+#include "core/utf8.hpp"
+
 namespace kivrana {
 namespace {
 
@@ -19,65 +22,7 @@ constexpr const char* LOCK_FILE = "kivrana-instances.lock";
 constexpr mode_t PRIVATE_FILE_MODE = 0600;
 constexpr mode_t PRIVATE_DIR_MODE = 0700;
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 // --- text ---
-
-// The code point starting at text[pos] and its length in bytes, or nothing
-// when the bytes there are not well-formed UTF-8 (overlong forms, surrogates
-// and values above U+10FFFF included).
-std::optional<std::pair<char32_t, size_t>> decode_utf8(std::string_view text, size_t pos) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return std::pair{char32_t{lead}, size_t{1}};
-  size_t length;
-  char32_t value;
-  char32_t smallest;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, smallest = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - pos < length) return std::nullopt;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte(pos + i) & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return std::pair{value, length};
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const auto decoded = decode_utf8(text, pos);
-    if (!decoded) return false;
-    pos += decoded->second;
-  }
-  return true;
-}
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -88,16 +33,16 @@ bool is_white_space(char32_t c) {
 
 std::string_view trim_white_space(std::string_view text) {
   while (!text.empty()) {
-    const auto first = decode_utf8(text, 0);
-    if (!first || !is_white_space(first->first)) break;
-    text.remove_prefix(first->second);
+    const Utf8Char first = decode_utf8_at(text, 0);
+    if (!first.valid || !is_white_space(first.value)) break;
+    text.remove_prefix(first.length);
   }
   while (!text.empty()) {
     size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const auto last = decode_utf8(text, start);
-    if (!last || start + last->second != text.size() || !is_white_space(last->first)) break;
-    text.remove_suffix(last->second);
+    const Utf8Char last = decode_utf8_at(text, start);
+    if (!last.valid || start + last.length != text.size() || !is_white_space(last.value)) break;
+    text.remove_suffix(last.length);
   }
   return text;
 }
@@ -178,10 +123,18 @@ UniqueFd open_registry_directory() {
   return open_private_temp_directory();
 }
 
+// Only a regular file of the registry's folder is opened for reading or
+// writing. A link, a folder, a FIFO or a device there is refused: checked
+// before the open, and again on what was opened, with O_NONBLOCK so that a
+// FIFO never holds the open.
 UniqueFd open_in_registry_directory(const char* name, int flags) {
   const UniqueFd dir = open_registry_directory();
   if (!dir.valid()) return UniqueFd();
-  return UniqueFd(::openat(dir.get(), name, flags | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE));
+  struct stat info;
+  if (::fstatat(dir.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return UniqueFd();
+  UniqueFd file(::openat(dir.get(), name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, PRIVATE_FILE_MODE));
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return UniqueFd();
+  return file;
 }
 
 std::optional<std::string> read_all(int fd) {
@@ -205,19 +158,6 @@ void write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-RegistryLock& RegistryLock::operator=(RegistryLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-RegistryLock::~RegistryLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
 RegistryLock lock_instance_registry() {
   UniqueFd file = open_in_registry_directory(LOCK_FILE, O_RDWR | O_CREAT);
   if (!file.valid()) return RegistryLock();
@@ -226,7 +166,7 @@ RegistryLock lock_instance_registry() {
     locked = ::flock(file.get(), LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) return RegistryLock();
-  return RegistryLock(file.release());
+  return RegistryLock(std::move(file));
 }
 
 std::vector<InstanceEntry> read_instances(const ProcessTable& table) {
@@ -244,6 +184,15 @@ void write_instances(const std::vector<InstanceEntry>& entries) {
   // Rewritten in place: every writer holds the registry's lock.
   const UniqueFd file = open_in_registry_directory(REGISTRY_FILE, O_WRONLY | O_CREAT | O_TRUNC);
   if (file.valid()) write_all(file.get(), format_instances(entries));
+}
+
+bool register_instance(uint32_t pid, const ProcessTable& table) {
+  const RegistryLock lock = lock_instance_registry();
+  std::vector<InstanceEntry> live = read_instances(table);
+  if (live.size() >= MAX_INSTANCES) return false;
+  live.push_back({pid, table.start_time(pid).value_or(0)});
+  write_instances(live);
+  return true;
 }
 
 void remove_instance(uint32_t pid) {

@@ -6,7 +6,9 @@
 // runtime directory ($XDG_RUNTIME_DIR), else in a private 0700 folder
 // "kivrana-<uid>" under the temporary directory ($TMPDIR or /tmp); a location
 // that is not this user's own, or is reached through a symbolic link, is
-// refused, and the registry then reads as empty and drops its writes.
+// refused, and the registry then reads as empty and drops its writes. So is
+// a registry or lock path that is not a regular file (a folder, a FIFO, a
+// device): it is never opened for reading or writing, and the limit is then off.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/process_table.hpp"
+#include "core/unique_fd.hpp"
 
 namespace kivrana {
 
@@ -34,20 +37,15 @@ struct InstanceEntry {
 class RegistryLock {
  public:
   RegistryLock() = default;
-  explicit RegistryLock(int fd) : fd_(fd) {}
-  RegistryLock(RegistryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  RegistryLock& operator=(RegistryLock&& other) noexcept;
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-  ~RegistryLock();
+  explicit RegistryLock(UniqueFd file) : file_(std::move(file)) {}  // closing it releases the lock
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return file_.valid(); }
 
  private:
-  int fd_ = -1;
+  UniqueFd file_;
 };
 
-// Waits for the registry's lock. Not reentrant: remove_instance takes it
+// Waits for the registry's lock. Not reentrant: register_instance and remove_instance take it
 // itself, so it must not be called while a lock is held.
 [[nodiscard]] RegistryLock lock_instance_registry();
 
@@ -56,6 +54,10 @@ std::vector<InstanceEntry> read_instances(const ProcessTable& table);
 
 // Replaces the registry with these entries; failures are dropped.
 void write_instances(const std::vector<InstanceEntry>& entries);
+
+// Under the registry's lock, counts the live instances and, below
+// MAX_INSTANCES, adds this process. False when the limit is reached.
+bool register_instance(uint32_t pid, const ProcessTable& table);
 
 // Under the registry's lock, drops every entry of this process (and the stale
 // ones) from the registry.

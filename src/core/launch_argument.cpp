@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/utf8.hpp"
+
 namespace kivrana {
 
 namespace {
@@ -19,41 +21,6 @@ bool ends_with_photo_extension(std::string_view arg) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    std::size_t extra;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    static constexpr uint32_t kMinForLength[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinForLength[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 std::optional<std::string> find_launch_file(std::span<const std::string_view> args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (!is_valid_utf8(args[i])) continue;
@@ -67,6 +34,16 @@ std::string absolute_launch_path(std::string path, std::string_view working_dir)
   std::string joined(working_dir);
   if (joined.back() != '/') joined += '/';
   return joined + path;
+}
+
+std::optional<std::string> launch_file_of(std::span<const std::string_view> args, std::string_view working_dir) {
+  auto path = find_launch_file(args);
+  if (!path) return path;
+  return absolute_launch_path(std::move(*path), working_dir);
+}
+
+void allow_launch_folder(FileScope& scope, const std::optional<std::string>& launch_file) {
+  if (launch_file) (void)scope.allow_root(std::filesystem::path(*launch_file).parent_path());
 }
 
 }  // namespace kivrana

@@ -11,13 +11,6 @@
 
 namespace kivrana {
 
-namespace {
-
-// The services' member scripts follow the core script in this order.
-constexpr std::string_view kServiceScriptOrder[] = {"dialog", "fs", "image", "opener", "process", "updater"};
-
-}  // namespace
-
 AppBuilder& AppBuilder::setup(SetupHook hook) {
   setup_ = std::move(hook);
   return *this;
@@ -34,11 +27,11 @@ AppBuilder& AppBuilder::commands(CommandRouter router) {
 }
 
 Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, ApplicationOptions options) {
-  if (!context.window("main")) return Error{"the configuration defines no window \"main\""};
+  if (!context.window(MAIN_WINDOW_LABEL)) return Error{"the configuration defines no window \"main\""};
   // GTK never sees the command line: it is the program's own.
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   set_default_window_icon();
-  Bridge bridge(std::move(router_), std::move(services_), std::string(PAGE_ORIGIN), context.permissions);
+  Bridge bridge(std::move(router_), std::move(services_), context.permissions);
   return std::unique_ptr<Application>(
       new Application(std::move(context), std::move(state_), std::move(setup_), std::move(bridge), options));
 }
@@ -64,10 +57,10 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
   if (const auto handle = state_.get<AppHandle>()) handle->bind(this);
 
   content_ = webkit_user_content_manager_new();
-  std::vector<std::string> scripts = {core_host_script()};
-  for (const std::string_view name : kServiceScriptOrder)
-    for (const auto& service : bridge_.services())
-      if (service.name == name && !service.script.empty()) scripts.push_back(service.script);
+  // The core script first, then the services' members in the order they were registered.
+  std::vector<std::string> scripts = {std::string(host_script("core"))};
+  for (const auto& service : bridge_.services())
+    if (const std::string_view script = host_script(service.name); !script.empty()) scripts.emplace_back(script);
   const std::string own_pages = std::string(PAGE_ORIGIN) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   for (const auto& source : scripts) {

@@ -14,7 +14,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
   if (handed_out) return nullptr;
   handed_out = true;
   app->create_windows();  // the driver may ask before the loop's first idle
-  return app->web_view("main");
+  return app->web_view(MAIN_WINDOW_LABEL);
 }
 
 void on_will_close(WebKitAutomationSession*, gpointer data) { static_cast<Application*>(data)->quit(); }

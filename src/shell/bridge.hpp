@@ -5,33 +5,23 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/permission_check.hpp"
-#include "shell/host_call.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 
 // Answers an own command at once, or gives nothing when the name is not one of them.
 using CommandRouter = std::function<std::optional<HostReply>(const HostRequest&)>;
 
-// A host service: its member script for __HOST__ and its operations.
-struct HostService {
-  std::string name;    // the member name under __HOST__ and the command prefix
-  std::string script;  // injected after the core script; adds __HOST__.<name>
-  std::function<void(std::string_view operation, const HostRequest&, Responder)> handle;
-};
-
 class Bridge {
  public:
-  Bridge(CommandRouter router, std::vector<HostService> services, std::string own_origin, PermissionSet permissions)
-      : router_(std::move(router)),
-        services_(std::move(services)),
-        own_origin_(std::move(own_origin)),
-        permissions_(std::move(permissions)) {}
+  Bridge(CommandRouter router, std::vector<HostService> services, PermissionSet permissions)
+      : router_(std::move(router)), services_(std::move(services)), permissions_(std::move(permissions)) {}
 
-  // Every request gets exactly one answer through the responder.
+  // Every request gets exactly one answer through the responder. Only the
+  // page of the main window, on the application's own origin, is answered.
   void dispatch(const HostRequest& request, Responder respond) const;
 
   const std::vector<HostService>& services() const { return services_; }
@@ -39,7 +29,6 @@ class Bridge {
  private:
   CommandRouter router_;
   std::vector<HostService> services_;
-  std::string own_origin_;
   PermissionSet permissions_;
 };
 

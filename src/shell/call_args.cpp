@@ -1,27 +1,76 @@
 #include "shell/call_args.hpp"
 
 #include <cmath>
-#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "core/utf8.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 
+namespace {
+
+// A NUL byte, or a \u0000 escape; escapes stand only inside strings, so
+// skipping each escaped character is enough to read them right.
+bool holds_nul(std::string_view json) {
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    if (json[at] == '\0') return true;
+    if (json[at] != '\\') continue;
+    if (json.substr(at + 1, 5) == "u0000") return true;
+    ++at;
+  }
+  return false;
+}
+
+// Every member name and string value is valid UTF-8; the parser turns an
+// escaped lone surrogate into bytes that are not.
+bool all_text_valid(JsonNode* root) {
+  std::vector<JsonNode*> pending = {root};
+  while (!pending.empty()) {
+    JsonNode* node = pending.back();
+    pending.pop_back();
+    if (JSON_NODE_HOLDS_OBJECT(node)) {
+      JsonObjectIter members;
+      const gchar* name;
+      JsonNode* value;
+      json_object_iter_init(&members, json_node_get_object(node));
+      while (json_object_iter_next(&members, &name, &value)) {
+        if (!is_valid_utf8(name)) return false;
+        pending.push_back(value);
+      }
+    } else if (JSON_NODE_HOLDS_ARRAY(node)) {
+      JsonArray* array = json_node_get_array(node);
+      for (guint i = 0; i < json_array_get_length(array); ++i) pending.push_back(json_array_get_element(array, i));
+    } else if (JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_STRING) {
+      if (!is_valid_utf8(json_node_get_string(node))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CallArgs CallArgs::none() { return CallArgs(json_node_init_object(json_node_alloc(), json_object_new())); }
+
 Result<CallArgs> CallArgs::parse(const HostRequest& request) {
-  if (request.body.empty()) return CallArgs(json_node_init_object(json_node_alloc(), json_object_new()));
+  if (request.body.empty()) return none();
+  if (holds_nul(request.body)) return bad_arguments(request.command + ": the arguments hold a NUL character");
   JsonParser* parser = json_parser_new_immutable();
   GError* error = nullptr;
   if (!json_parser_load_from_data(parser, request.body.data(), static_cast<gssize>(request.body.size()), &error)) {
     std::string message = request.command + ": the arguments are not JSON: " + error->message;
     g_error_free(error);
     g_object_unref(parser);
-    return Error{std::move(message)};
+    return bad_arguments(std::move(message));
   }
   JsonNode* root = json_parser_steal_root(parser);
   g_object_unref(parser);
-  if (!root || !JSON_NODE_HOLDS_OBJECT(root)) {
-    if (root) json_node_unref(root);
-    return Error{request.command + ": the arguments are not an object"};
-  }
-  return CallArgs(root);
+  CallArgs args(root);
+  if (!root || !JSON_NODE_HOLDS_OBJECT(root)) return bad_arguments(request.command + ": the arguments are not an object");
+  if (!all_text_valid(root))
+    return bad_arguments(request.command + ": the arguments hold text that is not valid Unicode");
+  return args;
 }
 
 CallArgs::~CallArgs() {
@@ -60,36 +109,5 @@ std::optional<uint64_t> CallArgs::count(const char* name) const {
     return std::nullopt;
   return static_cast<uint64_t>(*value);
 }
-
-std::string json_take(JsonNode* node) {
-  gchar* text = json_to_string(node, FALSE);
-  std::string out = text;
-  g_free(text);
-  json_node_unref(node);
-  return out;
-}
-
-// Escaped by hand: a text may hold NUL characters, which C strings would cut.
-std::string json_text(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 2);
-  out += '"';
-  for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
-std::string json_bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace kivrana

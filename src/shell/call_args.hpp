@@ -1,11 +1,10 @@
 #pragma once
-// The JSON arguments of a page call, and JSON answers built from host values.
+// The JSON arguments of a page call.
 #include <json-glib/json-glib.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/result.hpp"
 #include "shell/host_call.hpp"
@@ -15,8 +14,11 @@ namespace kivrana {
 // The argument object of a call; a call without a body has no arguments.
 class CallArgs {
  public:
-  // Fails when the body is not a JSON object.
+  // Fails (bad_request) when the body is not a JSON object, or holds a NUL
+  // character or text that is not valid Unicode (a lone surrogate) anywhere:
+  // the parser keeps texts as C strings, which a NUL would cut short.
   static Result<CallArgs> parse(const HostRequest& request);
+  static CallArgs none();
 
   CallArgs(const CallArgs&) = delete;
   CallArgs& operator=(const CallArgs&) = delete;
@@ -37,13 +39,5 @@ class CallArgs {
 
   JsonNode* root_;
 };
-
-// JSON texts of answers.
-std::string json_text(std::string_view utf8);
-std::string json_bool(bool value);
-inline constexpr std::string_view JSON_NULL = "null";
-
-// Turns a JSON node into its text and frees it.
-std::string json_take(JsonNode* node);
 
 }  // namespace kivrana

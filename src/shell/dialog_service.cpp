@@ -4,37 +4,13 @@
 
 #include <vector>
 
-#include "core/launch_argument.hpp"
+#include "core/utf8.hpp"
 #include "shell/application.hpp"
-#include "shell/call_args.hpp"
+#include "shell/json_text.hpp"
 
 namespace kivrana {
 
 namespace {
-
-// ask and message share the host's one message operation.
-constexpr const char* kScript = R"JS((() => {
-  'use strict';
-  const host = window.__HOST__;
-  if (!host || host.dialog) return;
-  const call = (op, args) => host.core.invoke('dialog.' + op, args);
-  const box = (text, options, buttons) => {
-    const o = typeof options === 'string' ? { title: options } : (options || {});
-    return call('message', { text: String(text), title: o.title, kind: o.kind, buttons });
-  };
-  const dialog = Object.freeze({
-    // The chosen path, a list of them with {multiple: true}, or null when cancelled.
-    open: (options) => {
-      const o = options || {};
-      return call('open', { directory: Boolean(o.directory), multiple: Boolean(o.multiple), title: o.title });
-    },
-    message: (text, options) => box(text, options, 'ok').then(() => undefined),
-    // True when the user chose "Yes".
-    ask: (text, options) => box(text, options, 'yesNo').then((yes) => yes === true),
-  });
-  Object.defineProperty(host, 'dialog', { value: dialog, enumerable: true });
-})();
-)JS";
 
 struct Picked {
   std::shared_ptr<FileScope> scope;
@@ -54,13 +30,13 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   return paths;
 }
 
-HostReply picked_reply(const Picked& picked, const std::vector<std::string>& paths) {
-  if (paths.empty()) return HostReply::json(std::string(JSON_NULL));
+Result<HostReply> picked_reply(const Picked& picked, const std::vector<std::string>& paths) {
+  if (paths.empty()) return HostReply::null();
   for (const auto& path : paths) {
-    if (!is_valid_utf8(path)) return HostReply::error(500, "dialog.open: the chosen name cannot be passed to the page");
+    if (!is_valid_utf8(path)) return Error{"dialog.open: the chosen name cannot be passed to the page"};
     if (picked.directory)
       if (const Status allowed = picked.scope->allow_root(path); !allowed)
-        return HostReply::error(500, "dialog.open: " + allowed.error());
+        return Error{"dialog.open: " + allowed.error(), allowed.failure().code};
   }
   if (!picked.multiple) return HostReply::json(json_text(paths.front()));
   std::string list = "[";
@@ -103,13 +79,17 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   (*respond)(HostReply::json(json_bool(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK)));
 }
 
+// Longer texts are cut: laying out megabytes would hold the main loop for seconds.
+constexpr std::size_t kMaxMessageChars = 4000;
+constexpr std::size_t kMaxTitleChars = 200;
+
 void show_message(GtkWindow* parent, const CallArgs& args, Responder respond) {
   const bool yes_no = args.text("buttons").value_or("ok") == "yesNo";
-  const std::string text = args.text("text").value_or("");
+  const std::string text = capped_text(args.text("text").value_or(""), kMaxMessageChars);
   // The page's text is shown as it stands: a format argument, never markup.
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(args.text("kind").value_or("")),
                                              yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), args.text("title").value_or("").c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), capped_text(args.text("title").value_or(""), kMaxTitleChars).c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new Responder(std::move(respond)));
   gtk_widget_show(dialog);
 }
@@ -117,22 +97,16 @@ void show_message(GtkWindow* parent, const CallArgs& args, Responder respond) {
 }  // namespace
 
 HostService dialog_service(std::shared_ptr<const AppHandle> app, std::shared_ptr<FileScope> scope) {
-  return {"dialog", kScript,
-          [app, scope](std::string_view operation, const HostRequest& request, Responder respond) {
-            auto args = CallArgs::parse(request);
-            if (!args) {
-              respond(HostReply::error(400, args.error()));
-              return;
-            }
-            GtkWindow* parent = app->get() ? app->get()->window(request.caller.window_label) : nullptr;
-            if (operation == "open") {
-              open_picker(parent, *args, scope, std::move(respond));
-            } else if (operation == "message") {
-              show_message(parent, *args, std::move(respond));
-            } else {
-              respond(HostReply::error(501, "dialog." + std::string(operation) + " is not available"));
-            }
-          }};
+  const auto parent = [app](const HostCall& call) {
+    return app->get() ? app->get()->window(call.request.caller.window_label) : nullptr;
+  };
+  Operation open = [parent, scope](const HostCall& call, Responder respond) {
+    open_picker(parent(call), call.args, scope, std::move(respond));
+  };
+  Operation message = [parent](const HostCall& call, Responder respond) {
+    show_message(parent(call), call.args, std::move(respond));
+  };
+  return {"dialog", {{"open", std::move(open)}, {"message", std::move(message)}}};
 }
 
 }  // namespace kivrana

@@ -6,7 +6,7 @@
 
 #include "core/file_scope.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/bridge.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 

@@ -5,72 +5,16 @@
 #include <optional>
 
 #include "core/file_ops.hpp"
-#include "core/launch_argument.hpp"
-#include "shell/call_args.hpp"
+#include "core/utf8.hpp"
+#include "shell/host_service.hpp"
+#include "shell/json_text.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace kivrana {
 
 namespace {
 
-constexpr const char* kScript = R"JS((() => {
-  'use strict';
-  const host = window.__HOST__;
-  if (!host || host.fs) return;
-  const call = (op, args) => host.core.invoke('fs.' + op, args);
-  const asBytes = (bytes) => (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
-
-  // The host's answers travel in small chunks, so a long range goes as a few
-  // ranges at once, joined up to the first that comes back short (the end).
-  const PART = 4 * 1024 * 1024;
-  const MAX_PARTS = 8;
-  async function readRange(path, offset, length) {
-    const count = Math.min(MAX_PARTS, Math.ceil(length / PART));
-    const size = Math.ceil(length / count);
-    const parts = await Promise.all(Array.from({ length: count }, (_, i) => call('readFile', {
-      path, offset: offset + i * size, length: Math.min(size, length - i * size),
-    }).then(asBytes)));
-    let total = 0;
-    for (const part of parts) {
-      total += part.length;
-      if (part.length < size) break;
-    }
-    const joined = new Uint8Array(total);
-    let at = 0;
-    for (const part of parts) {
-      if (at >= total) break;
-      joined.set(part.subarray(0, total - at), at);
-      at += part.length;
-    }
-    return joined;
-  }
-
-  const fs = Object.freeze({
-    // Entries {name, isDirectory, isFile, size, mtime}; size and mtime (ms) are
-    // missing where the entry could not be read.
-    readDir: (path) => call('readDir', { path }),
-    // A Uint8Array of the whole file, or of {offset, length} within it.
-    readFile: (path, options) => {
-      const { offset, length } = options || {};
-      const from = offset === undefined ? 0 : offset;
-      if (Number.isSafeInteger(from) && from >= 0 && Number.isSafeInteger(length) && length > 2 * PART) {
-        return readRange(path, from, length);
-      }
-      return call('readFile', { path, offset, length }).then(asBytes);
-    },
-    exists: (path) => call('exists', { path }),
-    readTextFile: (path) => call('readTextFile', { path }),
-    // The host reads texts as C strings: a NUL character would cut the file short.
-    writeTextFile: (path, text) => (String(text).includes('\0')
-      ? Promise.reject(new Error('writeTextFile: the text holds a NUL character'))
-      : call('writeTextFile', { path, text: String(text) })),
-    mkdir: (path, options) => call('mkdir', { path, recursive: Boolean(options && options.recursive) }),
-    copyFile: (from, to) => call('copyFile', { from, to }),
-    remove: (path) => call('remove', { path }),
-  });
-  Object.defineProperty(host, 'fs', { value: fs, enumerable: true });
-})();
-)JS";
+namespace fs = std::filesystem;
 
 // What a call needs, taken from its arguments on the main loop.
 struct FsCall {
@@ -82,37 +26,43 @@ struct FsCall {
   std::optional<uint64_t> length;
 };
 
-Result<FsCall> read_call(std::string_view operation, const HostRequest& request) {
-  auto args = CallArgs::parse(request);
-  if (!args) return Error{args.error()};
+Result<FsCall> read_call(std::string_view operation, const CallArgs& args) {
   FsCall call;
   call.operation = std::string(operation);
-  call.path = args->text("path");
-  call.to = args->text("to");
-  call.text = args->text("text");
+  call.path = args.text("path");
+  call.to = args.text("to");
+  call.text = args.text("text");
   if (operation == "copyFile") {
-    call.path = args->text("from");
-    if (!call.to) return Error{"copyFile: the destination path is missing"};
+    call.path = args.text("from");
+    if (!call.to) return bad_arguments("copyFile: the destination path is missing");
   }
-  if (!call.path) return Error{call.operation + ": the path is missing"};
-  if (operation == "writeTextFile" && !call.text) return Error{"writeTextFile: the text is missing"};
+  if (!call.path) return bad_arguments(call.operation + ": the path is missing");
+  if (operation == "writeTextFile" && !call.text) return bad_arguments("writeTextFile: the text is missing");
   if (operation == "readFile") {
-    if (args->number("offset")) {
-      const auto offset = args->count("offset");
-      if (!offset) return Error{"readFile: the offset is not a whole number of bytes"};
+    if (args.number("offset")) {
+      const auto offset = args.count("offset");
+      if (!offset) return bad_arguments("readFile: the offset is not a whole number of bytes");
       call.offset = *offset;
     }
-    if (args->number("length")) {
-      call.length = args->count("length");
-      if (!call.length) return Error{"readFile: the length is not a whole number of bytes"};
+    if (args.number("length")) {
+      call.length = args.count("length");
+      if (!call.length) return bad_arguments("readFile: the length is not a whole number of bytes");
     }
   }
   return call;
 }
 
-HostReply failed(const std::string& message) { return HostReply::error(500, message); }
+Result<HostReply> done(const Status& status) {
+  if (!status) return status.failure();
+  return HostReply::null();
+}
 
-HostReply done(const Status& status) { return status ? HostReply::json(std::string(JSON_NULL)) : failed(status.error()); }
+// A path outside the opened folders is refused.
+Result<fs::path> checked(const FileScope& scope, const std::string& path, const std::string& op) {
+  auto resolved = scope.check(path, op);
+  if (!resolved) return Error{resolved.error(), ErrorCode::refused};
+  return std::move(*resolved);
+}
 
 // Names that are not UTF-8 cannot travel as JSON text; such files are left out.
 HostReply listing(const std::vector<DirEntry>& entries) {
@@ -143,60 +93,78 @@ HostReply listing(const std::vector<DirEntry>& entries) {
   return HostReply::json(std::move(text));
 }
 
-HostReply run(const FileScope& scope, const FsCall& call) {
-  const std::string& op = call.operation;
-  const auto path = scope.check(*call.path, op);
-  if (!path) return HostReply::error(403, path.error());
-  if (op == "readDir") {
-    const auto entries = read_dir(*path);
-    return entries ? listing(*entries) : failed(entries.error());
-  }
-  if (op == "readFile") {
-    const auto bytes = read_file(*path, call.offset, call.length);
-    return bytes ? HostReply::bytes(std::string(bytes->begin(), bytes->end())) : failed(bytes.error());
-  }
-  if (op == "exists") {
-    const auto found = path_exists(*path);
-    return found ? HostReply::json(json_bool(*found)) : failed(found.error());
-  }
-  if (op == "readTextFile") {
-    const auto text = read_text_file(*path);
-    return text ? HostReply::json(json_text(*text)) : failed(text.error());
-  }
-  if (op == "writeTextFile") return done(write_text_file(*path, *call.text));
-  // Folders are always made with their missing parents.
-  if (op == "mkdir") return done(make_dirs(*path));
-  if (op == "remove") return done(remove_file(*path));
-  if (op == "copyFile") {
-    const auto to = scope.check(*call.to, op);
-    if (!to) return HostReply::error(403, to.error());
-    // The page's copies replace a file of the same name at the destination.
-    return done(copy_file(*path, *to, Overwrite::yes));
-  }
-  return HostReply::error(501, "fs." + op + " is not available");
+// An operation's body, on a file worker, given the checked path.
+using FsBody = Result<HostReply> (*)(const FileScope& scope, const FsCall& call, const fs::path& path);
+
+Result<HostReply> read_dir_at(const FileScope&, const FsCall&, const fs::path& path) {
+  const auto entries = read_dir(path);
+  if (!entries) return entries.failure();
+  return listing(*entries);
 }
 
-bool known(std::string_view operation) {
-  for (const char* name : {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove"})
-    if (operation == name) return true;
-  return false;
+Result<HostReply> read_file_at(const FileScope&, const FsCall& call, const fs::path& path) {
+  const auto bytes = read_file(path, call.offset, call.length);
+  if (!bytes) return bytes.failure();
+  return HostReply::bytes(std::string(bytes->begin(), bytes->end()));
+}
+
+Result<HostReply> exists_at(const FileScope&, const FsCall&, const fs::path& path) {
+  const auto found = path_exists(path);
+  if (!found) return found.failure();
+  return HostReply::json(json_bool(*found));
+}
+
+Result<HostReply> read_text_file_at(const FileScope&, const FsCall&, const fs::path& path) {
+  const auto text = read_text_file(path);
+  if (!text) return text.failure();
+  return HostReply::json(json_text(*text));
+}
+
+Result<HostReply> write_text_file_at(const FileScope&, const FsCall& call, const fs::path& path) {
+  return done(write_text_file(path, *call.text));
+}
+
+// Folders are always made with their missing parents.
+Result<HostReply> mkdir_at(const FileScope&, const FsCall&, const fs::path& path) { return done(make_dirs(path)); }
+
+Result<HostReply> remove_at(const FileScope&, const FsCall&, const fs::path& path) { return done(remove_file(path)); }
+
+Result<HostReply> copy_file_at(const FileScope& scope, const FsCall& call, const fs::path& path) {
+  const auto to = checked(scope, *call.to, call.operation);
+  if (!to) return to.failure();
+  // The page's copies replace a file of the same name at the destination.
+  return done(copy_file(path, *to, Overwrite::yes));
+}
+
+// The arguments are read on the main loop; the path is checked and the body
+// run on a file worker.
+Operation on_file_worker(std::shared_ptr<const FileScope> scope, std::string_view operation, FsBody body) {
+  return [scope, operation, body](const HostCall& host_call, Responder respond) {
+    auto call = read_call(operation, host_call.args);
+    if (!call) return respond(call.failure());
+    run_in_worker([scope, body, call = std::move(*call), respond] {
+      const auto path = checked(*scope, *call.path, call.operation);
+      respond(path ? body(*scope, call, *path) : Result<HostReply>(path.failure()));
+    });
+  };
 }
 
 }  // namespace
 
 HostService fs_service(std::shared_ptr<const FileScope> scope) {
-  return {"fs", kScript, [scope](std::string_view operation, const HostRequest& request, Responder respond) {
-            if (!known(operation)) {
-              respond(HostReply::error(501, "fs." + std::string(operation) + " is not available"));
-              return;
-            }
-            auto call = read_call(operation, request);
-            if (!call) {
-              respond(HostReply::error(400, call.error()));
-              return;
-            }
-            run_in_worker([scope, call = std::move(*call), respond] { respond(run(*scope, call)); });
-          }};
+  constexpr std::pair<std::string_view, FsBody> bodies[] = {
+      {"readDir", read_dir_at},
+      {"readFile", read_file_at},
+      {"exists", exists_at},
+      {"readTextFile", read_text_file_at},
+      {"writeTextFile", write_text_file_at},
+      {"mkdir", mkdir_at},
+      {"copyFile", copy_file_at},
+      {"remove", remove_at},
+  };
+  HostService service{"fs", {}};
+  for (const auto& [name, body] : bodies) service.operations.emplace(name, on_file_worker(scope, name, body));
+  return service;
 }
 
 }  // namespace kivrana

@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/permission_check.hpp"
+#include "core/result.hpp"
 
 namespace kivrana {
 
@@ -22,11 +24,14 @@ struct HostReply {
 
   static HostReply json(std::string text) { return {200, "application/json", std::move(text)}; }
   static HostReply bytes(std::string data) { return {200, "application/octet-stream", std::move(data)}; }
-  // Rejects the page's promise with this message.
-  static HostReply error(int status, std::string message) {
-    return {status, "text/plain; charset=utf-8", std::move(message)};
-  }
+  static HostReply null();
+  // Rejects the page's promise with an Error of this message whose `code` is
+  // the error's code name; the body is {"code": ..., "message": ...}.
+  static HostReply error(const Error& error);
 };
+
+// The name the page sees for a code: "busy", "cannot_decode", ...
+std::string_view error_code_name(ErrorCode code);
 
 // Answers one request. May be called from any thread, at most once; the answer
 // is delivered on the main loop. A responder dropped unanswered answers with an error.
@@ -34,7 +39,8 @@ class Responder {
  public:
   using Deliver = std::function<void(HostReply)>;
   explicit Responder(Deliver deliver);
-  void operator()(HostReply reply) const;
+  // A failed result answers as HostReply::error.
+  void operator()(Result<HostReply> reply) const;
 
  private:
   struct State;

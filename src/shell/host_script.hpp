@@ -1,12 +1,20 @@
 #pragma once
-// The core of the page's global host interface, __HOST__.
-#include <string>
+// The page-facing host scripts, src/shell/script/*.js embedded at build time:
+// core.js defines __HOST__ (core.invoke, event.listen, __emit, and the
+// framework's members app, dpi and window); <service>.js adds that service's member.
+#include <span>
+#include <string_view>
 
 namespace kivrana {
 
-// Defines __HOST__ with core.invoke (a promise over a POST to the host's
-// endpoint), event.listen, __emit for events sent by the host, and the
-// framework's own members: app, dpi and window.
-std::string core_host_script();
+struct HostScriptFile {
+  std::string_view name;  // the file name without ".js"
+  std::string_view text;
+};
+
+std::span<const HostScriptFile> host_script_files();
+
+// The named script, or "" when there is none.
+std::string_view host_script(std::string_view name);
 
 }  // namespace kivrana

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/file_scope.hpp"
-#include "shell/bridge.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 

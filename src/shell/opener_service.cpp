@@ -3,22 +3,10 @@
 #include <gio/gio.h>
 
 #include "shell/application.hpp"
-#include "shell/call_args.hpp"
 
 namespace kivrana {
 
 namespace {
-
-constexpr const char* kScript = R"JS((() => {
-  'use strict';
-  const host = window.__HOST__;
-  if (!host || host.opener) return;
-  const opener = Object.freeze({
-    openUrl: (url) => host.core.invoke('opener.openUrl', { url: String(url) }).then(() => undefined),
-  });
-  Object.defineProperty(host, 'opener', { value: opener, enumerable: true });
-})();
-)JS";
 
 using Done = std::function<void(Status)>;
 
@@ -37,7 +25,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 
 void open_external_url(const UrlScope& scope, std::string_view url, Done done) {
   if (const Status allowed = check_url(scope, url); !allowed) {
-    done(allowed);
+    done(Error{allowed.error(), ErrorCode::refused});
     return;
   }
   const std::string address(url);
@@ -45,21 +33,16 @@ void open_external_url(const UrlScope& scope, std::string_view url, Done done) {
 }
 
 HostService opener_service(std::shared_ptr<const AppHandle> app) {
-  return {"opener", kScript, [app](std::string_view operation, const HostRequest& request, Responder respond) {
-            auto args = CallArgs::parse(request);
-            const auto url = args ? args->text("url") : std::nullopt;
-            if (operation != "openUrl") {
-              respond(HostReply::error(501, "opener." + std::string(operation) + " is not available"));
-            } else if (!url) {
-              respond(HostReply::error(400, args ? "openUrl: the address is missing" : args.error()));
-            } else if (!app->get()) {
-              respond(HostReply::error(503, "openUrl: the application is not running"));
-            } else {
-              open_external_url(app->get()->context().permissions.opener_urls, *url, [respond](Status opened) {
-                respond(opened ? HostReply::json(std::string(JSON_NULL)) : HostReply::error(403, opened.error()));
-              });
-            }
-          }};
+  Operation open_url = [app](const HostCall& call, Responder respond) {
+    const auto url = call.args.text("url");
+    if (!url) return respond(bad_arguments("openUrl: the address is missing"));
+    if (!app->get()) return respond(Error{"openUrl: the application is not running", ErrorCode::unavailable});
+    open_external_url(app->get()->context().permissions.opener_urls, *url, [respond](Status opened) {
+      if (!opened) return respond(opened.failure());
+      respond(HostReply::null());
+    });
+  };
+  return {"opener", {{"openUrl", std::move(open_url)}}};
 }
 
 }  // namespace kivrana

@@ -9,7 +9,7 @@
 
 #include "core/permission_check.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/bridge.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 

@@ -59,7 +59,8 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
   if (error) {
-    finish(pending->request.get(), HostReply::error(400, std::string("unreadable request body: ") + error->message));
+    finish(pending->request.get(),
+           HostReply::error(bad_arguments(std::string("unreadable request body: ") + error->message)));
     g_error_free(error);
   } else {
     GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(pending->body));
@@ -76,7 +77,7 @@ void serve_call(const Application& app, WebKitURISchemeRequest* request, std::st
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   char* command = g_uri_unescape_string(std::string(encoded_command).c_str(), nullptr);
   if (!command || std::string_view(method ? method : "") != "POST") {
-    finish(request, HostReply::error(400, "a host call is a POST to /.host/<command>"));
+    finish(request, HostReply::error(bad_arguments("a host call is a POST to /.host/<command>")));
     g_free(command);
     return;
   }
@@ -103,8 +104,8 @@ void serve_call(const Application& app, WebKitURISchemeRequest* request, std::st
 void serve_asset(const Application& app, WebKitURISchemeRequest* request, std::string_view path) {
   auto page = app.context().assets.load(path);
   if (!page) {
-    const int status = app.context().assets.find(path) ? 500 : 404;
-    finish(request, HostReply::error(status, page.error()));
+    const ErrorCode code = app.context().assets.find(path) ? ErrorCode::internal : ErrorCode::not_found;
+    finish(request, HostReply::error({page.error(), code}));
     return;
   }
   finish(request, {200, "text/html; charset=utf-8", std::move(*page)}, &app.context().security.content_security_policy);
@@ -114,7 +115,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& app = *static_cast<const Application*>(data);
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   if (!uri || origin_of(webkit_uri_scheme_request_get_uri(request)) != PAGE_ORIGIN) {
-    finish(request, HostReply::error(404, "not found"));
+    finish(request, HostReply::error({"not found", ErrorCode::not_found}));
     if (uri) g_uri_unref(uri);
     return;
   }

@@ -4,22 +4,10 @@
 
 #include "core/instance_registry.hpp"
 #include "shell/application.hpp"
-#include "shell/call_args.hpp"
 
 namespace kivrana {
 
 namespace {
-
-constexpr const char* kScript = R"JS((() => {
-  'use strict';
-  const host = window.__HOST__;
-  if (!host || host.process) return;
-  const process = Object.freeze({
-    relaunch: () => host.core.invoke('process.relaunch').then(() => undefined),
-  });
-  Object.defineProperty(host, 'process', { value: process, enumerable: true });
-})();
-)JS";
 
 // This instance leaves the registry first, so a full registry never refuses
 // its successor; the same executable then starts with the same arguments,
@@ -47,17 +35,13 @@ Status relaunch(Application& app, const std::vector<std::string>& arguments) {
 }  // namespace
 
 HostService process_service(std::shared_ptr<const AppHandle> app, std::vector<std::string> arguments) {
-  return {"process", kScript,
-          [app, arguments = std::move(arguments)](std::string_view operation, const HostRequest&, Responder respond) {
-            if (operation != "relaunch") {
-              respond(HostReply::error(501, "process." + std::string(operation) + " is not available"));
-            } else if (!app->get()) {
-              respond(HostReply::error(503, "relaunch: the application is not running"));
-            } else {
-              const Status done = relaunch(*app->get(), arguments);
-              respond(done ? HostReply::json(std::string(JSON_NULL)) : HostReply::error(500, done.error()));
-            }
-          }};
+  Operation relaunch_op = answer_now([app, arguments = std::move(arguments)](const HostCall&) -> Result<HostReply> {
+    if (!app->get()) return Error{"relaunch: the application is not running", ErrorCode::unavailable};
+    const Status done = relaunch(*app->get(), arguments);
+    if (!done) return done.failure();
+    return HostReply::null();
+  });
+  return {"process", {{"relaunch", std::move(relaunch_op)}}};
 }
 
 }  // namespace kivrana

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/app_handle.hpp"
-#include "shell/bridge.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 

@@ -42,12 +42,12 @@ void fit_and_centre(GtkWindow* window, const WindowDefinition& def) {
 
 void setup_hook(Application& app, bool too_many) {
   if (too_many) refuse_another_instance();
-  GtkWindow* window = app.window("main");
+  GtkWindow* window = app.window(MAIN_WINDOW_LABEL);
   if (!window) return;
   // A photo from the command line opens in the frameless view mode.
   const auto launch = app.state().get<LaunchFile>();
   gtk_window_set_decorated(window, !(launch && launch->get()));
-  fit_and_centre(window, *app.context().window("main"));
+  fit_and_centre(window, *app.context().window(MAIN_WINDOW_LABEL));
 }
 
 }  // namespace kivrana

@@ -2,23 +2,7 @@
 
 namespace kivrana {
 
-namespace {
-
-constexpr const char* kScript = R"JS((() => {
-  'use strict';
-  const host = window.__HOST__;
-  if (!host || host.updater) return;
-  const updater = Object.freeze({ check: () => host.core.invoke('updater.check') });
-  Object.defineProperty(host, 'updater', { value: updater, enumerable: true });
-})();
-)JS";
-
-}  // namespace
-
-HostService updater_service() {
-  return {"updater", kScript, [](std::string_view operation, const HostRequest&, Responder respond) {
-            respond(HostReply::error(501, "updater." + std::string(operation) + " is not available"));
-          }};
-}
+// No operation yet: every call is answered as not available.
+HostService updater_service() { return {"updater", {}}; }
 
 }  // namespace kivrana

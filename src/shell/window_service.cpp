@@ -4,16 +4,33 @@
 #include <string>
 
 #include "shell/application.hpp"
-#include "shell/call_args.hpp"
 #include "shell/close_request.hpp"
 
 namespace kivrana {
 
 namespace {
 
-HostReply nothing() { return HostReply::json(std::string(JSON_NULL)); }
+using WindowBody = std::function<Result<HostReply>(Application& app, GtkWindow* window, const HostCall& call)>;
 
-HostReply outer_position(GtkWindow* window) {
+// Runs the body on the caller's window, while it is there.
+Operation on_window(std::shared_ptr<const AppHandle> app, WindowBody body) {
+  return answer_now([app, body = std::move(body)](const HostCall& call) -> Result<HostReply> {
+    Application* running = app->get();
+    GtkWindow* window = running ? running->window(call.request.caller.window_label) : nullptr;
+    if (!window) return Error{call.request.command + ": the window is gone", ErrorCode::unavailable};
+    return body(*running, window, call);
+  });
+}
+
+// A body that only acts on the window.
+WindowBody acting(void (*act)(GtkWindow* window)) {
+  return [act](Application&, GtkWindow* window, const HostCall&) -> Result<HostReply> {
+    act(window);
+    return HostReply::null();
+  };
+}
+
+Result<HostReply> outer_position(Application&, GtkWindow* window, const HostCall&) {
   int x = 0;
   int y = 0;
   gtk_window_get_position(window, &x, &y);
@@ -21,72 +38,73 @@ HostReply outer_position(GtkWindow* window) {
   return HostReply::json("{\"x\":" + std::to_string(x * scale) + ",\"y\":" + std::to_string(y * scale) + "}");
 }
 
-// The position arrives in logical pixels, or in physical ones when marked so.
-HostReply set_position(GtkWindow* window, const CallArgs& args) {
-  const auto x = args.number("x");
-  const auto y = args.number("y");
-  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || std::abs(*x) > 1e6 || std::abs(*y) > 1e6)
-    return HostReply::error(400, "setPosition: the position is not a pair of numbers");
-  const double scale = args.flag("physical").value_or(false) ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1.0;
-  gtk_window_move(window, static_cast<int>(std::lround(*x / scale)), static_cast<int>(std::lround(*y / scale)));
-  return nothing();
+Result<HostReply> scale_factor(Application&, GtkWindow* window, const HostCall&) {
+  return HostReply::json(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(window))));
 }
 
-HostReply run(Application& app, GtkWindow* window, std::string_view operation, const HostRequest& request) {
-  auto args = CallArgs::parse(request);
-  if (!args) return HostReply::error(400, args.error());
-  if (operation == "setDecorations") {
-    gtk_window_set_decorated(window, args->flag("decorations").value_or(true));
-    return nothing();
+// The position arrives in logical pixels, or in physical ones when marked so.
+Result<HostReply> set_position(Application&, GtkWindow* window, const HostCall& call) {
+  const auto x = call.args.number("x");
+  const auto y = call.args.number("y");
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || std::abs(*x) > 1e6 || std::abs(*y) > 1e6)
+    return bad_arguments("setPosition: the position is not a pair of numbers");
+  const double scale = call.args.flag("physical").value_or(false) ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1.0;
+  gtk_window_move(window, static_cast<int>(std::lround(*x / scale)), static_cast<int>(std::lround(*y / scale)));
+  return HostReply::null();
+}
+
+Result<HostReply> set_decorations(Application&, GtkWindow* window, const HostCall& call) {
+  gtk_window_set_decorated(window, call.args.flag("decorations").value_or(true));
+  return HostReply::null();
+}
+
+Result<HostReply> on_close_requested(Application& app, GtkWindow* window, const HostCall& call) {
+  set_page_listens_for_close(window, app.web_view(call.request.caller.window_label),
+                             call.args.flag("listening").value_or(true));
+  return HostReply::null();
+}
+
+void toggle_maximize(GtkWindow* window) {
+  if (gtk_window_is_maximized(window)) {
+    gtk_window_unmaximize(window);
+  } else {
+    gtk_window_maximize(window);
   }
-  if (operation == "outerPosition") return outer_position(window);
-  if (operation == "scaleFactor") return HostReply::json(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(window))));
-  if (operation == "setPosition") return set_position(window, *args);
-  if (operation == "minimize") {
-    gtk_window_iconify(window);
-    return nothing();
-  }
-  if (operation == "toggleMaximize") {
-    if (gtk_window_is_maximized(window)) {
-      gtk_window_unmaximize(window);
-    } else {
-      gtk_window_maximize(window);
-    }
-    return nothing();
-  }
-  if (operation == "onCloseRequested") {
-    set_page_listens_for_close(window, app.web_view(request.caller.window_label), args->flag("listening").value_or(true));
-    return nothing();
-  }
-  // Both leave the window after this answer is on its way.
-  if (operation == "close" || operation == "destroy") {
-    const bool ask = operation == "close";
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                    ask ? GSourceFunc([](gpointer w) -> gboolean {
-                      request_close(GTK_WINDOW(w));
-                      return G_SOURCE_REMOVE;
-                    })
-                        : GSourceFunc([](gpointer w) -> gboolean {
-                            gtk_widget_destroy(GTK_WIDGET(w));
-                            return G_SOURCE_REMOVE;
-                          }),
-                    g_object_ref(window), g_object_unref);
-    return nothing();
-  }
-  return HostReply::error(501, "window." + std::string(operation) + " is not available");
+}
+
+// Both leave the window after this answer is on its way.
+void later(GtkWindow* window, GSourceFunc leave) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, leave, g_object_ref(window), g_object_unref);
+}
+
+void close_later(GtkWindow* window) {
+  later(window, [](gpointer w) -> gboolean {
+    request_close(GTK_WINDOW(w));
+    return G_SOURCE_REMOVE;
+  });
+}
+
+void destroy_later(GtkWindow* window) {
+  later(window, [](gpointer w) -> gboolean {
+    gtk_widget_destroy(GTK_WIDGET(w));
+    return G_SOURCE_REMOVE;
+  });
 }
 
 }  // namespace
 
 HostService window_service(std::shared_ptr<const AppHandle> app) {
-  return {"window", "", [app](std::string_view operation, const HostRequest& request, Responder respond) {
-            Application* running = app->get();
-            GtkWindow* window = running ? running->window(request.caller.window_label) : nullptr;
-            if (!window) {
-              respond(HostReply::error(410, "window." + std::string(operation) + ": the window is gone"));
-              return;
-            }
-            respond(run(*running, window, operation, request));
+  return {"window",
+          {
+              {"setDecorations", on_window(app, set_decorations)},
+              {"outerPosition", on_window(app, outer_position)},
+              {"scaleFactor", on_window(app, scale_factor)},
+              {"setPosition", on_window(app, set_position)},
+              {"minimize", on_window(app, acting(gtk_window_iconify))},
+              {"toggleMaximize", on_window(app, acting(toggle_maximize))},
+              {"onCloseRequested", on_window(app, on_close_requested)},
+              {"close", on_window(app, acting(close_later))},
+              {"destroy", on_window(app, acting(destroy_later))},
           }};
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "shell/app_handle.hpp"
-#include "shell/bridge.hpp"
+#include "shell/host_service.hpp"
 
 namespace kivrana {
 

@@ -1,17 +1,17 @@
 'use strict';
 // Culling by key and pointer in the browser build: keys navigate and mark,
 // the favourites view narrows what they page through, the list file they
-// cause lands in the writable folder and comes back on reopening; the wheel,
-// F, R and typing fields behave as on the desktop.
+// cause lands in the writable folder (its restoring is marks-favlist's); the
+// wheel, F, R and typing fields behave as on the desktop.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
 const { pickerOver, fillFolder, waitForListFile, hex, fromFixtures } = require('./private-folder');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = 60_000;
-const CAMERA = path.join(ROOT, '..', 'shared', 'fixtures', 'camera-jpeg');
+const CAMERA = path.join(FIXTURES, 'camera-jpeg');
 
 // Folder contents by name: real camera JPEGs that decode.
 const FOLDER = fromFixtures(CAMERA, {
@@ -35,7 +35,7 @@ const imageLaidOut = (page) => page.waitForFunction(() => {
   return img.complete && img.naturalWidth > 0 && img.offsetWidth > 0;
 });
 
-test('keys page through the photos and mark them; the list file follows and comes back on reopening', { timeout: TIMEOUT }, async () => {
+test('keys page through the photos and mark them; the list file follows', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
     await fillFolder(page, SHOOT, FOLDER);
     await openFolder(page);
@@ -68,11 +68,6 @@ test('keys page through the photos and mark them; the list file follows and come
     await page.keyboard.press('Insert');
     assert.equal(await shown(page), 'B 夏.jpg', 'un-marked in the favourites view, the next one moves up');
     assert.equal(await waitForListFile(page, SHOOT, hex('B 夏.jpg')), hex('B 夏.jpg'));
-
-    // a new page knows no marks: they come back from the file
-    await page.reload({ waitUntil: 'load' });
-    await openFolder(page);
-    assert.deepEqual(await picked(page), ['B 夏（JPG）']);
     assert.deepEqual(info.errors, []);
   }, { initScript: pickerOver(SHOOT) });
 });

@@ -7,11 +7,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
 const { pickerOver, fillFolder, listFileHex, waitForListFile, hex, fromFixtures } = require('./private-folder');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = 60_000;
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(FIXTURES, 'reduced');
 
 // Folder contents by name: real camera files, one of them under a Japanese name with a blank.
 const FOLDER = fromFixtures(REDUCED, {

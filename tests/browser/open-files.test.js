@@ -7,10 +7,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
 
 const TIMEOUT = 60_000;
-const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const { FIXTURES } = require('../fixtures');
 const REDUCED = path.join(FIXTURES, 'reduced');
 
 // reduced/: 21 files, of which CanonRaw.crw is no photo kind; 16 photos after

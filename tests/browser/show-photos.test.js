@@ -9,10 +9,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = 240_000;
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(FIXTURES, 'reduced');
 const PHOTOS = 200;
 const MID_TIER = { fit: 24, ahead: 4 }; // the tier of a 2 GB memory hint
 
@@ -36,7 +36,8 @@ function makeBurstFolder() {
   return { dir, files };
 }
 
-// Runs before the page: counts the object URLs made and revoked, and reports 2 GB of memory.
+// Runs before the page: counts the object URLs made and revoked and the
+// decodes and encodes under way, and reports 2 GB of memory.
 function countObjectUrls() {
   const made = new Set();
   const live = new Set();
@@ -52,7 +53,18 @@ function countObjectUrls() {
     live.delete(url);
     revoke(url);
   };
-  window.__urls = { made, live };
+  let pending = 0;
+  const counted = (run) => (...args) => {
+    pending += 1;
+    return run(...args).finally(() => { pending -= 1; });
+  };
+  window.createImageBitmap = counted(window.createImageBitmap.bind(window));
+  const toBlob = HTMLCanvasElement.prototype.toBlob;
+  HTMLCanvasElement.prototype.toBlob = function countedToBlob(done, ...rest) {
+    pending += 1;
+    return toBlob.call(this, (blob) => { pending -= 1; done(blob); }, ...rest);
+  };
+  window.__urls = { made, live, pending: () => pending };
   Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 2, configurable: true });
 }
 
@@ -74,6 +86,29 @@ function clickNext(page) {
 }
 
 const liveUrls = (page) => page.evaluate(() => window.__urls.live.size);
+
+// A replaced copy is revoked this long after (REPLACED_REVOKE_MS), and a little more.
+const REVOKE_SETTLE_MS = 2000;
+
+/** The live URL count once no decode or encode is under way and the count held for REVOKE_SETTLE_MS. */
+function settledUrls(page) {
+  return page.evaluate((holdMs) => new Promise((resolve) => {
+    let count = -1;
+    let since = performance.now();
+    const started = since;
+    const poll = () => {
+      const now = performance.now();
+      const live = window.__urls.live.size;
+      if (window.__urls.pending() > 0 || live !== count) {
+        count = live;
+        since = now;
+      }
+      if (now - since >= holdMs || now - started > 30000) resolve(live);
+      else setTimeout(poll, 50);
+    };
+    poll();
+  }), REVOKE_SETTLE_MS);
+}
 
 /** Waits until the main image holds a loaded bitmap of the named photo's fit size. */
 function waitForBitmap(page) {
@@ -121,8 +156,7 @@ test('paging 200 photos of 24 megapixels: preloaded photos show at once, URLs st
           peak = Math.max(peak, await liveUrls(page));
         }
       }
-      await page.waitForTimeout(4000);
-      const settled = await liveUrls(page);
+      const settled = await settledUrls(page);
       assert.ok(settled <= MID_TIER.fit + 1, `live object URLs after paging: ${settled}`);
       assert.ok(peak <= MID_TIER.fit + 6, `live object URLs while paging: ${peak}`);
       const made = await page.evaluate(() => window.__urls.made.size);
@@ -138,8 +172,7 @@ test('paging 200 photos of 24 megapixels: preloaded photos show at once, URLs st
       await page.setInputFiles('#fileInputMulti', folder.files.slice(0, 3));
       await page.waitForFunction(() => document.getElementById('statTotal').textContent === '3');
       await waitForBitmap(page);
-      await page.waitForTimeout(2000);
-      assert.ok(await liveUrls(page) <= 3, 'only the new folder\'s copies are live');
+      assert.ok(await settledUrls(page) <= 3, 'only the new folder\'s copies are live');
       assert.deepEqual(info.errors, []);
     }, { initScript: countObjectUrls });
   } finally {

@@ -49,8 +49,7 @@ TEST(AppConfig, PageIsServedFromTheAssetTable) {
 
 TEST(AppConfig, CarriesThePermissionSetForTheOriginThePageIsServedFrom) {
   const AppContext context = built();
-  EXPECT_EQ(APP_PAGE_ORIGIN, PAGE_ORIGIN);
-  const CallerIdentity main_page{"main", std::string(PAGE_ORIGIN)};
+  const CallerIdentity main_page{std::string(MAIN_WINDOW_LABEL), std::string(PAGE_ORIGIN)};
   EXPECT_TRUE(check_permission(context.permissions, main_page, "fs", "readDir").ok());
   EXPECT_FALSE(check_permission(context.permissions, main_page, "dialog", "save").ok());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -257,10 +258,10 @@ TEST_F(InstanceRegistry, ForeignTempFolderIsRefused) {
   }
 }
 
-// Six instances start at the same moment; each registers only while fewer
-// than MAX_INSTANCES are live, and all stay running until checked.
+// Twelve instances start at the same moment through register_instance; at
+// most MAX_INSTANCES register, and all stay running until checked.
 TEST_F(InstanceRegistry, SimultaneousStartsRegisterAtMostTheLimit) {
-  constexpr int STARTERS = 6;
+  constexpr int STARTERS = 12;
   int go[2], done[2], quit[2];
   ASSERT_EQ(::pipe(go), 0);
   ASSERT_EQ(::pipe(done), 0);
@@ -273,18 +274,8 @@ TEST_F(InstanceRegistry, SimultaneousStartsRegisterAtMostTheLimit) {
       ::close(go[1]), ::close(done[0]), ::close(quit[1]);
       char byte;
       (void)!::read(go[0], &byte, 1);
-      {
-        const RegistryLock lock = lock_instance_registry();
-        const auto table = ProcessTable::take();
-        auto live = read_instances(table);
-        ::usleep(20'000);  // widens the window between read and write
-        if (live.size() < MAX_INSTANCES) {
-          const auto own = static_cast<uint32_t>(::getpid());
-          live.push_back({own, table.start_time(own).value_or(0)});
-          write_instances(live);
-        }
-      }
-      (void)!::write(done[1], "x", 1);
+      const bool registered = register_instance(static_cast<uint32_t>(::getpid()), ProcessTable::take());
+      (void)!::write(done[1], registered ? "r" : "f", 1);
       (void)!::read(quit[0], &byte, 1);
       ::_exit(0);
     }
@@ -293,14 +284,16 @@ TEST_F(InstanceRegistry, SimultaneousStartsRegisterAtMostTheLimit) {
   ::close(go[0]), ::close(done[1]), ::close(quit[0]);
   ::close(go[1]);  // all starters wake at once
   int finished = 0;
+  int said_registered = 0;
   char byte;
-  while (finished < STARTERS && ::read(done[0], &byte, 1) == 1) ++finished;
+  while (finished < STARTERS && ::read(done[0], &byte, 1) == 1) ++finished, said_registered += byte == 'r';
 
   const auto registered = read_instances(ProcessTable::take());
   ::close(quit[1]);
   for (const auto pid : starters) ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
 
   EXPECT_EQ(finished, STARTERS);
+  EXPECT_EQ(said_registered, static_cast<int>(MAX_INSTANCES));
   EXPECT_EQ(registered.size(), MAX_INSTANCES);
   std::set<uint32_t> distinct;
   for (const auto& entry : registered) {
@@ -308,6 +301,55 @@ TEST_F(InstanceRegistry, SimultaneousStartsRegisterAtMostTheLimit) {
     distinct.insert(entry.pid);
   }
   EXPECT_EQ(distinct.size(), registered.size());
+}
+
+// Runs the call in a child process; true when it ends within a few seconds.
+template <typename Call>
+bool ends_in_time(Call call) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    call();
+    ::_exit(0);
+  }
+  for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ::usleep(10'000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return false;
+}
+
+// A registry or lock path that is not a regular file is never read or
+// written: the start goes on (registered, the limit off) and the entry stays
+// as it was.
+TEST_F(InstanceRegistry, RegistryOrLockThatIsNoRegularFileIsLeftAlone) {
+  const fs::path lock = dir_ / "kivrana-instances.lock";
+  struct Case {
+    const char* name;
+    fs::path path;
+    void (*make)(const fs::path& path);
+  } cases[] = {
+      {"registry is a FIFO", registry(), [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"lock is a FIFO", lock, [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"registry is a folder", registry(), [](const fs::path& p) { fs::create_directory(p); }},
+      {"lock is a folder", lock, [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const auto& c : cases) {
+    c.make(c.path);
+    const auto type = fs::symlink_status(c.path).type();
+    EXPECT_TRUE(ends_in_time([] {
+      if (!register_instance(static_cast<uint32_t>(::getpid()), ProcessTable::take())) ::_exit(1);
+      remove_instance(static_cast<uint32_t>(::getpid()));
+    })) << c.name;
+    EXPECT_EQ(fs::symlink_status(c.path).type(), type) << c.name;
+    if (c.path == lock) {
+      EXPECT_FALSE(lock_instance_registry().held()) << c.name;
+    }
+    fs::remove_all(registry());
+    fs::remove_all(lock);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace kivrana {
@@ -57,24 +59,32 @@ TEST(LaunchArgument, ArgumentsThatAreNotUtf8AreSkipped) {
   EXPECT_EQ(launch({"kivrana", latin1, cut, "/p/ok.jpg"}), "/p/ok.jpg");
 }
 
-TEST(LaunchArgument, Utf8Validation) {
-  struct Case {
-    std::string text;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"plain", true},
-      {"\xe5\x86\x99", true},          // U+5199
-      {"\xf0\x9f\x93\xb7", true},      // U+1F4F7
-      {"\xc3", false},                 // cut short
-      {"\x80", false},                 // stray continuation byte
-      {"\xc0\xaf", false},             // overlong "/"
-      {"\xe0\x80\xaf", false},         // overlong "/"
-      {"\xed\xa0\x80", false},         // surrogate
-      {"\xf4\x90\x80\x80", false},     // past U+10FFFF
-      {"\xff", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+TEST(LaunchArgument, LaunchFileIsMadeAbsoluteAgainstTheWorkingFolder) {
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "--automation", "shots/a.jpg"}, "/home/u"), "/home/u/shots/a.jpg");
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "/p/a.jpg"}, "/home/u"), "/p/a.jpg");
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "a.jpg"}, ""), "a.jpg");
+  EXPECT_EQ(launch_file_of(Args{"kivrana", "notes.txt"}, "/home/u"), std::nullopt);
+}
+
+TEST(LaunchArgument, OnlyTheLaunchPhotosFolderIsOpenedToTheFileService) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kivrana-launch-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "shots");
+  fs::create_directories(root / "other");
+  std::ofstream(root / "shots" / "a.jpg") << "x";
+  std::ofstream(root / "other" / "b.jpg") << "x";
+
+  FileScope scope;
+  allow_launch_folder(scope, (root / "shots" / "a.jpg").string());
+  EXPECT_TRUE(scope.check((root / "shots" / "a.jpg").string(), "readFile").ok());
+  EXPECT_FALSE(scope.check((root / "other" / "b.jpg").string(), "readFile").ok());
+
+  FileScope untouched;
+  allow_launch_folder(untouched, std::nullopt);
+  EXPECT_FALSE(untouched.check((root / "shots" / "a.jpg").string(), "readFile").ok());
+  fs::remove_all(root);
 }
 
 }  // namespace

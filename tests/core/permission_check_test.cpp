@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/app_page.hpp"
 #include "config/permission_set.hpp"
 
 namespace kivrana {
 namespace {
 
-const CallerIdentity MAIN_PAGE{"main", std::string(APP_PAGE_ORIGIN)};
+const CallerIdentity MAIN_PAGE{"main", std::string(PAGE_ORIGIN)};
 
 TEST(PermissionSet, GrantsEveryOperationThePageCalls) {
   const PermissionSet set = build_permission_set();
@@ -48,13 +49,13 @@ TEST(PermissionSet, RefusesWithAnErrorNamingTheOperation) {
       {"unknown service", MAIN_PAGE, "shell", "open"},
       {"empty names", MAIN_PAGE, "", ""},
       // another window
-      {"second window", {"second", std::string(APP_PAGE_ORIGIN)}, "fs", "readDir"},
-      {"label case differs", {"Main", std::string(APP_PAGE_ORIGIN)}, "fs", "readDir"},
-      {"no label", {"", std::string(APP_PAGE_ORIGIN)}, "fs", "readDir"},
+      {"second window", {"second", std::string(PAGE_ORIGIN)}, "fs", "readDir"},
+      {"label case differs", {"Main", std::string(PAGE_ORIGIN)}, "fs", "readDir"},
+      {"no label", {"", std::string(PAGE_ORIGIN)}, "fs", "readDir"},
       // a page from elsewhere in the main window
       {"web page", {"main", "https://example.com"}, "fs", "readDir"},
-      {"look-alike host", {"main", std::string(APP_PAGE_ORIGIN) + ".example.com"}, "fs", "readDir"},
-      {"other port", {"main", std::string(APP_PAGE_ORIGIN) + ":8080"}, "fs", "readDir"},
+      {"look-alike host", {"main", std::string(PAGE_ORIGIN) + ".example.com"}, "fs", "readDir"},
+      {"other port", {"main", std::string(PAGE_ORIGIN) + ":8080"}, "fs", "readDir"},
       {"opaque origin", {"main", "null"}, "fs", "readDir"},
       {"no origin", {"main", ""}, "opener", "openUrl"},
   };

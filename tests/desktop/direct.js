@@ -3,7 +3,7 @@
 // server or the process itself can tell: windows, exit codes, arguments.
 const { spawn } = require('node:child_process');
 
-const { makeDataDir, removeDir, appEnv, waitUntil, alive, descendantsOf, BINARY } = require('./webdriver');
+const { makeDataDir, removeHome, appEnv, waitUntil, alive, descendantsOf, BINARY } = require('./webdriver');
 
 /**
  * @param {{shellArgs?: string, args?: string[], env?: object, home?: string}} options
@@ -32,7 +32,7 @@ function launch({ shellArgs, args = [], env = {}, home } = {}) {
       await waitUntil(() => !pids.some(alive), 10000, 'the web processes to end').catch(() => {
         for (const pid of pids.filter(alive)) process.kill(pid, 'SIGKILL');
       });
-      if (ownsHome) removeDir(dir);
+      if (ownsHome) await removeHome(dir);
     },
   };
 }

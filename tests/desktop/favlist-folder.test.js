@@ -8,10 +8,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, sleep, waitFor, ROOT } = require('./webdriver');
+const { startApp, sleep, waitFor } = require('./webdriver');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(FIXTURES, 'reduced');
 const LIST = 'kivrana-favorites.txt';
 const OLD_LIST = 'お気に入り一覧.txt';
 

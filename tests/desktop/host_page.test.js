@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, withApp, removeDir, ROOT } = require('./webdriver');
+const { startApp, withApp, removeHome, waitFor, ROOT } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const PAGE_URL = 'kivrana://localhost/index.html';
@@ -56,8 +56,10 @@ test('invoke reaches the host and every unknown command is rejected by name', TI
     const outcomes = await app.execute(`
       const names = ['nope', 'Get_launch_file', 'nosuch.service', '../index.html', '日本語'];
       return Promise.all(names.map((name) => __HOST__.core.invoke(name, { a: 1 })
-        .then((value) => ({ name, resolved: value }), (error) => ({ name, rejected: error.message }))));`);
-    for (const outcome of outcomes) assert.deepEqual(outcome, { name: outcome.name, rejected: `unknown command: ${outcome.name}` });
+        .then((value) => ({ name, resolved: value }), (error) => ({ name, rejected: error.message, code: error.code }))));`);
+    for (const outcome of outcomes) {
+      assert.deepEqual(outcome, { name: outcome.name, rejected: `unknown command: ${outcome.name}`, code: 'not_found' });
+    }
     const bytes = await app.execute(`
       const call = (body) => __HOST__.core.invoke('nope', body).then(() => 'resolved', (e) => e.message);
       return Promise.all([call(new Uint8Array([0, 255, 1])), call(new Uint8Array(8 * 1024 * 1024))]);`);
@@ -70,8 +72,8 @@ test('a host call made outside __HOST__ is answered the same way, and a GET is r
       const post = await fetch('kivrana://localhost/.host/nope', { method: 'POST', body: '{}' });
       const get = await fetch('kivrana://localhost/.host/nope');
       const missing = await fetch('kivrana://localhost/nothing.html');
-      return [post.status, await post.text(), get.status, missing.status];`);
-    assert.deepEqual(answers, [404, 'unknown command: nope', 400, 404]);
+      return [post.status, await post.json(), get.status, missing.status];`);
+    assert.deepEqual(answers, [404, { code: 'not_found', message: 'unknown command: nope' }, 400, 404]);
   }));
 
 test('the policy lets the page\'s inline script, blob: and data: images and host calls through, and nothing else', TIMEOUT, () =>
@@ -108,10 +110,16 @@ test('the policy lets the page\'s inline script, blob: and data: images and host
 
 test('the page stays on its own origin: other addresses are refused', TIMEOUT, () =>
   withApp({}, async (app) => {
-    for (const target of ['https://example.com/', 'file:///etc/passwd', 'kivrana://elsewhere/index.html', 'about:blank']) {
+    // After each refused address a same-origin canary navigation follows; once
+    // the canary has arrived the refusal is decided, and the refused address
+    // left no history entry of its own.
+    const targets = ['https://example.com/', 'file:///etc/passwd', 'kivrana://elsewhere/index.html', 'about:blank'];
+    for (const [round, target] of targets.entries()) {
       await app.execute('location.href = arguments[0];', [target]);
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      assert.equal(await app.url(), PAGE_URL, target);
+      const canary = `${PAGE_URL}?canary=${round}`;
+      await app.execute('location.href = arguments[0];', [canary]);
+      assert.equal(await waitFor(() => app.url(), canary), canary, target);
+      assert.equal(await waitFor(() => app.execute('return history.length'), round + 2), round + 2, target);
     }
     assert.equal(await app.execute('return window.open("https://example.com/") === null'), true);
   }));
@@ -126,6 +134,6 @@ test('browser storage survives a restart with the same data directory', TIMEOUT,
       assert.equal(await second.execute('return localStorage.getItem("kv_settings_v1")'), '{"lang":"de"}');
     });
   } finally {
-    removeDir(dataDir);
+    await removeHome(dataDir);
   }
 });

@@ -1,17 +1,18 @@
 'use strict';
 // Culling by key in the desktop build: Insert marks the shown photo and the
-// list file in the opened folder gets the exact bytes, the arrows page, Delete
-// leaves the file alone, and the next start on that folder restores the marks.
+// list file in the opened folder gets the exact bytes, the arrows page, and
+// Delete leaves the file alone (restoring at the next start is favlist-folder's).
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, sleep, waitFor, ROOT } = require('./webdriver');
+const { startApp, sleep, waitFor } = require('./webdriver');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(FIXTURES, 'reduced');
 const LIST = 'kivrana-favorites.txt';
 const KEY = { Insert: '\uE016', Delete: '\uE017', ArrowRight: '\uE014' };
 
@@ -20,8 +21,7 @@ const hex = (text) => Buffer.from(text, 'utf8').toString('hex');
 
 const VIEW = `
   const text = (id) => document.getElementById(id).textContent;
-  return { total: text('statTotal'), shown: text('curName'), del: text('delCount'),
-           picked: [...document.querySelectorAll('#pickedList .nm')].map((el) => el.textContent) };`;
+  return { total: text('statTotal'), shown: text('curName'), del: text('delCount') };`;
 
 /** Presses one key through the driver, as the keyboard does. */
 async function press(app, key) {
@@ -31,7 +31,7 @@ async function press(app, key) {
   await app.command('DELETE', '/actions');
 }
 
-test('keys mark the shown photo; the list file gets the exact bytes; the next start restores the marks', TIMEOUT, async () => {
+test('keys mark the shown photo; the list file gets the exact bytes', TIMEOUT, async () => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-keys-'));
   const dir = path.join(root, '撮影 1');
   fs.mkdirSync(dir);
@@ -42,7 +42,7 @@ test('keys mark the shown photo; the list file gets the exact bytes; the next st
   fs.writeFileSync(path.join(dir, '花.JPG'), jpeg);
   const launch = path.join(dir, 'A 1.JPG');
   try {
-    let app = await startApp({ args: [launch] });
+    const app = await startApp({ args: [launch] });
     try {
       const first = await waitFor(async () => (await app.execute(VIEW)).total, '3', 30000);
       assert.equal(first, '3');
@@ -61,14 +61,6 @@ test('keys mark the shown photo; the list file gets the exact bytes; the next st
       assert.equal(await waitFor(() => readList(dir), two), two, 'a deletion mark is not written');
       await sleep(600);
       assert.equal(readList(dir), two, 'nothing written after the last favourite change');
-    } finally {
-      await app.quit();
-    }
-
-    app = await startApp({ args: [launch] });
-    try {
-      const again = await waitFor(async () => (await app.execute(VIEW)).picked, ['A 1（JPG）', 'B（JPG+RAW）'], 30000);
-      assert.deepEqual(again, ['A 1（JPG）', 'B（JPG+RAW）']);
     } finally {
       await app.quit();
     }

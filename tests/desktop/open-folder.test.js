@@ -7,10 +7,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, ROOT } = require('./webdriver');
+const { startApp } = require('./webdriver');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(FIXTURES, 'reduced');
 
 function tempFolder(name) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-open-'));

@@ -24,6 +24,13 @@ test('a message box opens under its own title, pending, while other calls are an
     assert.equal(await app.execute('return window.answer'), 'pending');
   }));
 
+test('a huge message text and a long title are cut with an ellipsis, and the host keeps answering', TIMEOUT, () =>
+  withApp({}, async (app) => {
+    await app.execute(`__HOST__.dialog.message('削'.repeat(8 * 1024 * 1024), { title: '確'.repeat(250) });`);
+    await dialogTitled(app, `${'確'.repeat(199)}…`);
+    assert.equal(await app.execute("return __HOST__.core.invoke('get_launch_file')"), null);
+  }));
+
 test('the folder picker opens under the page\'s title, pending', TIMEOUT, () =>
   withApp({}, async (app) => {
     await app.execute(`window.answer = 'pending';

@@ -183,3 +183,27 @@ test('refused calls reject with a message naming what was refused', TIMEOUT, () 
     assert.equal(fs.existsSync(path.join(root, 'A.JPG')), false);
   }).finally(() => fs.rmSync(root, { recursive: true, force: true }));
 });
+
+test('a NUL or a lone surrogate in any argument is refused before any check, and nothing is touched', TIMEOUT, () => {
+  const { root, dir } = photoFolder();
+  fs.writeFileSync(path.join(dir, 'keep.jpg'), 'photo');
+  return withApp({ args: [path.join(dir, 'keep.jpg')] }, async (app) => {
+    const calls = [
+      // [command, arguments as page source, refusal]; core.invoke passes them on as they are
+      ['fs.remove', `{ path: D + '/keep.jpg\\u0000.bak' }`, /NUL character/],
+      ['fs.writeTextFile', `{ path: D + '/list.txt', text: 'abc\\u0000def' }`, /NUL character/],
+      ['fs.writeTextFile', `{ path: D + '/\\ud800.txt', text: 'x' }`, /not valid Unicode/],
+      ['fs.mkdir', `{ path: D + '/\\udc00' }`, /not valid Unicode|not JSON/],
+      ['image.render', `{ path: D + '/keep.jpg\\u0000', width: 10 }`, /NUL character/],
+    ];
+    for (const [command, args, refusal] of calls) {
+      const got = await app.execute(`const D = arguments[0];
+        return __HOST__.core.invoke(${JSON.stringify(command)}, ${args}).then(() => ({ resolved: true }),
+          (error) => ({ message: error.message, code: error.code }));`, [dir]);
+      assert.match(String(got.message), refusal, `${command} ${args}`);
+      assert.equal(got.code, 'bad_request', `${command} ${args}`);
+    }
+    assert.deepEqual(fs.readdirSync(dir), ['keep.jpg']);
+    assert.equal(fs.readFileSync(path.join(dir, 'keep.jpg'), 'utf8'), 'photo');
+  }).finally(() => fs.rmSync(root, { recursive: true, force: true }));
+});

@@ -7,7 +7,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 
 const {
-  startApp, makeDataDir, removeDir, waitUntil, alive, descendantsOf, processStartTime, BINARY,
+  startApp, makeDataDir, removeHome, waitUntil, alive, descendantsOf, processStartTime, BINARY,
 } = require('./webdriver');
 
 const TIMEOUT = { timeout: 90000 };
@@ -52,6 +52,6 @@ test('relaunch starts the same program with the same arguments while two other i
       });
     }
     await app.quit();
-    removeDir(home);
+    await removeHome(home);
   }
 });

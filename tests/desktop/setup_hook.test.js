@@ -8,7 +8,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 
 const { launch, waitUntil } = require('./direct');
-const { makeDataDir, removeDir, processStartTime } = require('./webdriver');
+const { makeDataDir, removeHome, processStartTime } = require('./webdriver');
 const { windowsOf, startXServer } = require('./x11');
 
 const TIMEOUT = { timeout: 90000 };
@@ -46,6 +46,6 @@ test('with three live instances registered, a fourth start shows the limit messa
     assert.equal(fs.readFileSync(registry, 'utf8'), [live, live, live].join('\n'), 'the registry is left alone');
   } finally {
     await fourth.stop();
-    removeDir(home);
+    await removeHome(home);
   }
 });

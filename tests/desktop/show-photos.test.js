@@ -7,10 +7,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { startApp, ROOT } = require('./webdriver');
+const { startApp } = require('./webdriver');
+const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
-const CAMERA_JPEG = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced', 'Canon.jpg');
+const CAMERA_JPEG = path.join(FIXTURES, 'reduced', 'Canon.jpg');
 const PHOTOS = 12;
 
 // Resolves, in the page, once the main image holds a loaded bitmap of the named photo.
@@ -28,6 +29,26 @@ const SHOWN = `
     poll();
   });`;
 
+// Installed before the page shows anything: lists the photos whose host
+// render has come back. The page stores a copy in the same turn its render
+// resolves, so a later timer sees it stored. Answers whether it was in time.
+const WATCH_RENDERS = `
+  const rendered = window.__rendered = [];
+  const invoke = __HOST__.core.invoke;
+  __HOST__.core.invoke = (command, args) => {
+    const answer = invoke(command, args);
+    if (command === 'image.render') answer.then(() => rendered.push(args.path.split('/').pop()), () => {});
+    return answer;
+  };
+  return !document.getElementById('mainImg').getAttribute('src');`;
+
+const RENDERED = `
+  const started = performance.now();
+  while (!window.__rendered.includes(arguments[0]) && performance.now() - started < 20000) {
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return window.__rendered.includes(arguments[0]);`;
+
 const NEXT_FROM_CACHE = `
   const before = document.getElementById('mainImg').src;
   document.getElementById('btnNext').click();
@@ -40,12 +61,13 @@ test('the launch photo is shown and the arrow buttons page through its folder', 
   for (let i = 1; i <= PHOTOS; i += 1) fs.copyFileSync(CAMERA_JPEG, path.join(root, `IMG_${String(i).padStart(2, '0')}.jpg`));
   const app = await startApp({ args: [path.join(root, 'IMG_05.jpg')] });
   try {
+    assert.ok(await app.execute(WATCH_RENDERS), 'the render watch was installed before the first photo showed');
     const launch = await app.execute(SHOWN, ['IMG_05.jpg']);
     assert.deepEqual(launch, { name: 'IMG_05.jpg', width: launch.width, complete: true, src: 'blob:', stageHidden: false });
     assert.ok(launch.width > 0);
 
     // preloaded neighbours swap in within the click
-    await app.execute('return new Promise((r) => setTimeout(r, 1500))');
+    assert.ok(await app.execute(RENDERED, ['IMG_06.jpg']), 'the next photo was decoded ahead');
     assert.deepEqual(await app.execute(NEXT_FROM_CACHE), { changedAtOnce: true, name: 'IMG_06.jpg', position: `6 / ${PHOTOS}` });
     assert.equal((await app.execute(SHOWN, ['IMG_06.jpg'])).name, 'IMG_06.jpg');
 

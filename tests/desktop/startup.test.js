@@ -35,13 +35,16 @@ test('without a display, building the application fails with a message and exit 
   }
 });
 
+// The window once the set-up hook has chosen its frame: the hook centres it
+// too, moving it off the origin where it first appears.
 async function windowFor(shellArgs) {
   const app = launch({ shellArgs });
   try {
     return await waitUntil(() => {
       if (!app.running()) throw new Error('the app ended');
-      return windowsOf(app.pid)[0];
-    }, 30000, 'the window');
+      const [window] = windowsOf(app.pid);
+      return window && (window.x > 0 || window.y > 0) && window;
+    }, 30000, 'the window, set up');
   } finally {
     await app.stop();
   }

@@ -82,8 +82,29 @@ function descendantsOf(pid) {
   return children.concat(...children.map(descendantsOf));
 }
 
-function removeDir(dir) {
-  fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+// Processes whose environment names this home: an app and its web
+// processes, also once the app has ended and they have lost their parent.
+function processesOf(home) {
+  const marker = `\0TMPDIR=${path.join(home, 'tmp')}\0`;
+  const pids = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (`\0${fs.readFileSync(`/proc/${entry}/environ`, 'latin1')}`.includes(marker)) pids.push(Number(entry));
+    } catch { /* gone meanwhile */ }
+  }
+  return pids;
+}
+
+// Removes a home once no process of it is left (those still there after a
+// while are killed): web processes write the home's data until they end.
+async function removeHome(home) {
+  await waitUntil(() => processesOf(home).length === 0, EXIT_TIMEOUT_MS, 'the processes of the home to end').catch(() => {
+    for (const pid of processesOf(home)) {
+      try { process.kill(pid, 'SIGKILL'); } catch { /* ended meanwhile */ }
+    }
+  });
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 
 // A fresh home for one app: website data, cache, and temporary and runtime
@@ -163,7 +184,7 @@ class DesktopApp {
   // close, and remove the data directory when this session made it.
   async quit() {
     await this.close();
-    if (this.ownsDataDir) removeDir(this.dataDir);
+    if (this.ownsDataDir) await removeHome(this.dataDir);
   }
 }
 
@@ -244,7 +265,7 @@ async function startApp({ args = [], env = {}, dataDir, launchItself = false } =
     const pids = app ? [app.pid] : childrenOf(driver.pid);
     for (const pid of pids.flatMap((p) => [p, ...descendantsOf(p)])) process.kill(pid, 'SIGKILL');
     await stopDriver(driver);
-    if (ownsDataDir) removeDir(home);
+    if (ownsDataDir) await removeHome(home);
     throw error;
   }
 }
@@ -268,6 +289,6 @@ function processStartTime(pid) {
 }
 
 module.exports = {
-  startApp, withApp, makeDataDir, removeDir, appEnv, sleep, waitFor, waitUntil, alive, descendantsOf,
+  startApp, withApp, makeDataDir, removeHome, appEnv, sleep, waitFor, waitUntil, alive, descendantsOf,
   processStartTime, BINARY, ROOT,
 };

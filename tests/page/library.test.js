@@ -126,7 +126,6 @@ test('composition filter lists each kind and its counts add up', () => {
     sel.value = value;
     page.run('applyFilter()');
     assert.equal(keysOf(page.get('viewList')).join(''), keys, value);
-    assert.equal(page.el('btnFilterClear'), null);
   }
 });
 

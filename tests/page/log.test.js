@@ -122,38 +122,28 @@ test('a stack line of 200,000 characters without a slash is logged, cut, without
   assert.equal(stored(page).errors[0].split('\n')[1], `Error: ${'a'.repeat(1193)}`);
 });
 
-test('a window error without error object logs source, line and column', () => {
-  const page = startedPage();
-  const onerror = page.fakes.window.onerror;
-  assert.equal(onerror('Script error', 'file:///home/ann/x/index.html', 12, 5, null), false);
-  assert.equal(onerror('no position', 'https://example.test/a/b.js', undefined, undefined), false);
-  assert.equal(onerror('no source'), false);
-  assert.deepEqual(stored(page).errors, [
-    '[2026-03-02 09:05:03] window.onerror: Script error\nindex.html:12:5',
-    '[2026-03-02 09:05:03] window.onerror: no position\nb.js:?:?',
-    '[2026-03-02 09:05:03] window.onerror: no source',
-  ]);
-});
-
-test('a window error with an error object logs its stack', () => {
-  const page = startedPage();
-  const error = { message: 'bad', stack: 'TypeError: bad\n    at run (file:///srv/u/index.html:2:3)' };
-  page.fakes.window.onerror('Uncaught TypeError: bad', 'file:///srv/u/index.html', 2, 3, error);
-  assert.equal(stored(page).errors[0],
-    '[2026-03-02 09:05:03] window.onerror: Uncaught TypeError: bad\nTypeError: bad\n    at run (index.html:2:3)');
-});
-
-test('unhandled rejections log the reason\'s message and stack, or its text', () => {
-  const page = startedPage();
-  const win = page.fakes.window;
-  win.dispatch('unhandledrejection', { reason: 'x' });
-  win.dispatch('unhandledrejection', { reason: { message: 'failed', stack: 'Error: failed\n    at a (b.js:1:1)' } });
-  win.dispatch('unhandledrejection', { reason: undefined });
-  assert.deepEqual(stored(page).errors, [
-    '[2026-03-02 09:05:03] unhandledrejection: x',
-    '[2026-03-02 09:05:03] unhandledrejection: failed\nError: failed\n    at a (b.js:1:1)',
-    '[2026-03-02 09:05:03] unhandledrejection: undefined',
-  ]);
+test('window errors and unhandled rejections log their message, source, position and stack', () => {
+  const stack = 'TypeError: bad\n    at run (file:///srv/u/index.html:2:3)';
+  const cases = [
+    // [case, raise on the window, logged entry]; onerror answers false so the browser reports too
+    ['error without error object', (w) => w.onerror('Script error', 'file:///home/ann/x/index.html', 12, 5, null),
+      'window.onerror: Script error\nindex.html:12:5'],
+    ['error without position', (w) => w.onerror('no position', 'https://example.test/a/b.js', undefined, undefined),
+      'window.onerror: no position\nb.js:?:?'],
+    ['error without source', (w) => w.onerror('no source'), 'window.onerror: no source'],
+    ['error with its error object', (w) => w.onerror('Uncaught TypeError: bad', 'file:///srv/u/index.html', 2, 3, { message: 'bad', stack }),
+      'window.onerror: Uncaught TypeError: bad\nTypeError: bad\n    at run (index.html:2:3)'],
+    ['rejection with a text', (w) => w.dispatch('unhandledrejection', { reason: 'x' }), 'unhandledrejection: x'],
+    ['rejection with an error', (w) => w.dispatch('unhandledrejection', { reason: { message: 'failed', stack: 'Error: failed\n    at a (b.js:1:1)' } }),
+      'unhandledrejection: failed\nError: failed\n    at a (b.js:1:1)'],
+    ['rejection without a reason', (w) => w.dispatch('unhandledrejection', { reason: undefined }), 'unhandledrejection: undefined'],
+  ];
+  for (const [name, raise, entry] of cases) {
+    const page = startedPage();
+    const answer = raise(page.fakes.window);
+    if (name.startsWith('error')) assert.equal(answer, false, name);
+    assert.deepEqual(stored(page).errors, [`[2026-03-02 09:05:03] ${entry}`], name);
+  }
 });
 
 test('storage that throws never breaks logging; entries stay in memory', () => {

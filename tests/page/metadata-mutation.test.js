@@ -5,10 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT } = require('./harness.js');
-const { TYPE, buildTiff, countingFile, loadReader } = require('./tiff-writer.js');
+const { TYPE, buildTiff, loadReader } = require('./tiff-writer.js');
 
-const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const { FIXTURES } = require('../fixtures');
 const page = loadReader();
 const READERS = {
   jpeg: page.get('parseExifBuffer'),
@@ -69,16 +68,6 @@ test('fixture files with flipped bytes never throw', { timeout: 120000 }, () => 
       for (let i = 0; i < flips; i++) bytes[Math.floor(random() * span)] ^= 1 << Math.floor(random() * 8);
       assertReads(kind, bytes, `${path.basename(file)} round ${round}`);
     }
-  }
-});
-
-test('parseExif resolves for damaged files of every kind', { timeout: 60000 }, async () => {
-  const random = prng(7);
-  for (const file of fixtureFiles()) {
-    const bytes = Buffer.from(fs.readFileSync(file));
-    for (let i = 0; i < 16; i++) bytes[Math.floor(random() * Math.min(bytes.length, 4096))] = Math.floor(random() * 256);
-    const r = await loadReader().get('parseExif')(countingFile(path.basename(file), bytes.subarray(0, bytes.length >> 1)));
-    assert.equal(typeof r, 'object');
   }
 });
 

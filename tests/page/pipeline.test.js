@@ -350,3 +350,46 @@ test('a host copy narrower than asked is the whole photo: its size caps the fit 
   await drain(page);
   assert.equal(renders.length, before, 'the cached copy serves every later show');
 });
+
+// A host image service whose renders answer with `failures` refusals first.
+function refusingHost(failures) {
+  const renders = [];
+  const image = {
+    render: async () => { throw new Error('only bytes here'); },
+    renderBytes: async (bytes, options) => {
+      renders.push(options.width);
+      const code = failures[renders.length - 1];
+      if (code) throw Object.assign(new Error(code), { code });
+      return { jpeg: new Uint8Array([0xff, 0xd8, 0xff, 0xd9]), width: options.width, height: 600 };
+    },
+  };
+  return { host: { core: { invoke: async () => null }, image }, renders };
+}
+
+test('a busy host is asked again after a pause; a photo it never gets to stays off screen, never loaded whole', async () => {
+  const cases = [
+    { name: 'busy, then free', failures: ['busy', 'busy'], renders: 3, shows: 'sized' },
+    { name: 'busy throughout', failures: Array(4).fill('busy'), renders: 4, shows: 'nothing' },
+    { name: 'cannot decode', failures: ['cannot_decode'], renders: 1, shows: 'file' },
+  ];
+  for (const c of cases) {
+    const { host, renders } = refusingHost(c.failures);
+    // Two processors: no idle full-resolution decode, which reads the file by design.
+    const page = openViewerPage({ navigator: { hardwareConcurrency: 2 } }, { __HOST__: host });
+    await page.openPhotos(photoFiles(['a.jpg']));
+    await drain(page, 2000);
+    assert.equal(renders.length, c.renders, c.name);
+    const img = page.el('mainImg');
+    const sized = page.get('sizedCache').get('a');
+    const whole = page.get('urlCache').get('a');
+    if (c.shows === 'sized') assert.equal(img.src, sized && sized.url, c.name);
+    if (c.shows === 'file') assert.equal(img.src, whole, c.name);
+    if (c.shows === 'nothing') {
+      assert.ok(!img.src, `${c.name}: ${img.src}`);
+      assert.equal(whole, undefined, `${c.name}: the whole file was not read into the page`);
+      page.run('showCurrent()');
+      await drain(page, 10);
+      assert.equal(renders.length, c.renders + 1, `${c.name}: the next show asks again`);
+    }
+  }
+});

@@ -30,3 +30,26 @@ function makeHostBridge(api) {
 export const T = desktopMode ? makeHostBridge(HOST_API) : null;
 
 export const hostFs = (op) => (T && T.fs && typeof T.fs[op] === 'function' ? T.fs : null);
+
+const HOST_BUSY_TRIES = 4;
+const HOST_BUSY_BACKOFF_MS = 150;
+
+/** True for the host's refusal "busy, ask again later" (a full decode queue). */
+export const isHostBusy = (error) => Boolean(error && /** @type {{code?: string}} */ (error).code === 'busy');
+
+/**
+ * Calls the host, and again after a growing pause while it answers "busy".
+ * @template R
+ * @param {() => Promise<R>} call
+ * @returns {Promise<R>}
+ */
+export async function whenHostIsFree(call) {
+  for (let tries = 1; ; tries += 1) {
+    try {
+      return await call();
+    } catch (error) {
+      if (!isHostBusy(error) || tries >= HOST_BUSY_TRIES) throw error;
+      await new Promise((resolve) => setTimeout(resolve, HOST_BUSY_BACKOFF_MS * tries));
+    }
+  }
+}

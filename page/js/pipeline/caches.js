@@ -71,7 +71,7 @@ export function resetPipeline() {
   setNavDir(0);
 }
 
-/** Object URL of a copy at least about targetW wide, or null. */
+/** Object URL of a copy at least about targetW wide, or null; rejects while the host is busy. */
 export function decodeSized(item, targetW) {
   const sc = sizedCache.get(item.key);
   if (sc && sc.w >= SIZED_REUSE * targetW) {
@@ -83,7 +83,10 @@ export function decodeSized(item, targetW) {
   if (!canRenderSized() || !hasDisp(item)) return Promise.resolve(null);
   const epoch = cacheEpoch;
   const record = { w: targetW, p: null };
-  record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch));
+  record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch), (error) => {
+    if (sizedPending.get(item.key) === record) sizedPending.delete(item.key);
+    throw error;
+  });
   sizedPending.set(item.key, record);
   return record.p;
 }

@@ -3,7 +3,7 @@
 // the page otherwise.
 
 import { stage } from '../core/dom.js';
-import { HOST_API } from '../host/bridge.js';
+import { HOST_API, whenHostIsFree, isHostBusy } from '../host/bridge.js';
 import { HostFile, fileBlob } from '../host/host-file.js';
 import { hasObjectUrls } from './caches.js';
 import { dispFile } from './raw-preview.js';
@@ -48,7 +48,11 @@ export function renderSized(item, targetW) {
   return images ? renderSizedOnHost(images, item, targetW) : renderSizedInPage(item, targetW);
 }
 
-/** A whole file of an opened folder goes by path; anything else as bytes. */
+/**
+ * A whole file of an opened folder goes by path; anything else as bytes. A busy
+ * host rejects with its "busy" error (the photo stays as it is, and the next
+ * show asks again); any other failure is a failed decode (null).
+ */
 async function renderSizedOnHost(images, item, targetW) {
   const src = dispFile(item);
   if (!src || !hasObjectUrls()) return null;
@@ -56,9 +60,10 @@ async function renderSizedOnHost(images, item, targetW) {
   let out;
   try {
     const wholeFile = src instanceof HostFile && src.start === 0 && src.end === src.fileSize;
-    out = wholeFile ? await images.render(src.path, options)
-      : await images.renderBytes(await (await fileBlob(src)).arrayBuffer(), options);
-  } catch (_) {
+    const bytes = wholeFile ? null : await (await fileBlob(src)).arrayBuffer();
+    out = await whenHostIsFree(() => (wholeFile ? images.render(src.path, options) : images.renderBytes(bytes, options)));
+  } catch (error) {
+    if (isHostBusy(error)) throw error;
     return null; // refused or undecodable: a failed decode
   }
   if (!out || !out.jpeg || !out.jpeg.length || !out.width || !out.height) return null;

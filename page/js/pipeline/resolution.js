@@ -65,7 +65,7 @@ export function ensureResolution() {
     }
     const sc = sizedCache.get(item.key);
     if (sc && sc.w > mainImg.naturalWidth && mainImg.src !== url) mainImg.src = url;
-  });
+  }, () => {}); // busy: the present copy stays; the next check asks again
 }
 
 /** Shows the full display file in the main image. */

@@ -123,6 +123,9 @@ function showBitmap(item) {
       }
       const full = await urlFor(item);
       if (stillShowing(item, gen)) setMainSrc(full);
+    }, () => {
+      // The host stayed busy: no photo but this one's own, and never the whole file.
+      if (stillShowing(item, gen) && !sc) mainImg.removeAttribute('src');
     });
   }
   scheduleIdleFull(item);

@@ -1,0 +1,22 @@
+#pragma once
+// Every host service the page can call, in the order their page members are
+// added to __HOST__.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file_scope.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/host_service.hpp"
+
+namespace kivrana {
+
+struct ServiceContext {
+  std::shared_ptr<FileScope> scope;       // the folders the page may touch
+  std::shared_ptr<const AppHandle> app;   // the running application, once built
+  std::vector<std::string> arguments;     // the command line after the program's name
+};
+
+std::vector<HostService> host_services(const ServiceContext& context);
+
+}  // namespace kivrana
