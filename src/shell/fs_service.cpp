@@ -2,6 +2,7 @@
 
 #include <json-glib/json-glib.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/file_ops.hpp"
@@ -49,17 +50,18 @@ constexpr const char* kScript = R"JS((() => {
     // Entries {name, isDirectory, isFile, size, mtime}; size and mtime (ms) are
     // missing where the entry could not be read.
     readDir: (path) => call('readDir', { path }),
-    // A Uint8Array of the whole file, or of {offset, length} within it.
+    // A Uint8Array of the whole file, or of {offset, length} within it;
+    // {maxBytes} refuses a longer answer (the host has a maximum of its own).
     readFile: (path, options) => {
-      const { offset, length } = options || {};
+      const { offset, length, maxBytes } = options || {};
       const from = offset === undefined ? 0 : offset;
       if (Number.isSafeInteger(from) && from >= 0 && Number.isSafeInteger(length) && length > 2 * PART) {
         return readRange(path, from, length);
       }
-      return call('readFile', { path, offset, length }).then(asBytes);
+      return call('readFile', { path, offset, length, maxBytes }).then(asBytes);
     },
     exists: (path) => call('exists', { path }),
-    readTextFile: (path) => call('readTextFile', { path }),
+    readTextFile: (path, options) => call('readTextFile', { path, maxBytes: options && options.maxBytes }),
     // The host reads texts as C strings: a NUL character would cut the file short.
     writeTextFile: (path, text) => (String(text).includes('\0')
       ? Promise.reject(new Error('writeTextFile: the text holds a NUL character'))
@@ -80,6 +82,7 @@ struct FsCall {
   std::optional<std::string> text;
   uint64_t offset = 0;
   std::optional<uint64_t> length;
+  uint64_t limit = 0;  // the most bytes a read hands back
 };
 
 Result<FsCall> read_call(std::string_view operation, const HostRequest& request) {
@@ -96,6 +99,14 @@ Result<FsCall> read_call(std::string_view operation, const HostRequest& request)
   }
   if (!call.path) return Error{call.operation + ": the path is missing"};
   if (operation == "writeTextFile" && !call.text) return Error{"writeTextFile: the text is missing"};
+  if (operation == "readFile" || operation == "readTextFile") {
+    call.limit = operation == "readFile" ? MAX_FILE_READ_BYTES : MAX_TEXT_READ_BYTES;
+    if (args->number("maxBytes")) {
+      const auto limit = args->count("maxBytes");
+      if (!limit) return Error{call.operation + ": maxBytes is not a whole number of bytes"};
+      call.limit = std::min(call.limit, *limit);
+    }
+  }
   if (operation == "readFile") {
     if (args->number("offset")) {
       const auto offset = args->count("offset");
@@ -145,14 +156,14 @@ HostReply listing(const std::vector<DirEntry>& entries) {
 
 HostReply run(const FileScope& scope, const FsCall& call) {
   const std::string& op = call.operation;
-  const auto path = scope.check(*call.path, op);
+  const auto path = scope.locate(*call.path, op);
   if (!path) return HostReply::error(403, path.error());
   if (op == "readDir") {
-    const auto entries = read_dir(*path);
+    const auto entries = read_dir(scope, *path);
     return entries ? listing(*entries) : failed(entries.error());
   }
   if (op == "readFile") {
-    const auto bytes = read_file(*path, call.offset, call.length);
+    const auto bytes = read_file(scope, *path, call.offset, call.length, call.limit);
     return bytes ? HostReply::bytes(std::string(bytes->begin(), bytes->end())) : failed(bytes.error());
   }
   if (op == "exists") {
@@ -160,7 +171,7 @@ HostReply run(const FileScope& scope, const FsCall& call) {
     return found ? HostReply::json(json_bool(*found)) : failed(found.error());
   }
   if (op == "readTextFile") {
-    const auto text = read_text_file(*path);
+    const auto text = read_text_file(scope, *path, call.limit);
     return text ? HostReply::json(json_text(*text)) : failed(text.error());
   }
   if (op == "writeTextFile") return done(write_text_file(*path, *call.text));
@@ -168,10 +179,10 @@ HostReply run(const FileScope& scope, const FsCall& call) {
   if (op == "mkdir") return done(make_dirs(*path));
   if (op == "remove") return done(remove_file(*path));
   if (op == "copyFile") {
-    const auto to = scope.check(*call.to, op);
+    const auto to = scope.locate(*call.to, op);
     if (!to) return HostReply::error(403, to.error());
     // The page's copies replace a file of the same name at the destination.
-    return done(copy_file(*path, *to, Overwrite::yes));
+    return done(copy_file(scope, *path, *to, Overwrite::yes));
   }
   return HostReply::error(501, "fs." + op + " is not available");
 }
