@@ -70,6 +70,17 @@ Error outside_error(std::string_view operation, std::string_view path) {
   return Error{op + "not allowed: " + std::string(path) + " is outside the opened folders"};
 }
 
+Result<ScopedPath> chosen_file(const fs::path& file) {
+  const std::string name = file.filename().string();
+  if (!file.is_absolute() || name.empty() || name == "." || name == "..") return Error{"not a file path: " + file.string()};
+  UniqueFd fd(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return Error{"cannot open " + file.parent_path().string() + ": " + std::strerror(errno)};
+  auto root = std::make_shared<ScopeRoot>();
+  root->fd = std::move(fd);
+  root->names.push_back(file.parent_path().string());
+  return ScopedPath{std::move(root), name, file.string()};
+}
+
 Status FileScope::allow_root(const fs::path& folder) {
   if (!folder.is_absolute()) return Error{"not a folder path: " + folder.string()};
   char real[PATH_MAX];

@@ -57,6 +57,10 @@ class FileScope {
   std::vector<std::shared_ptr<const ScopeRoot>> roots_;
 };
 
+// A file the user chose in the host's save dialog: its folder is opened on its
+// own, for that one file, and is not added to any scope.
+Result<ScopedPath> chosen_file(const std::filesystem::path& file);
+
 // The one answer for any path outside the opened folders, whatever the reason.
 Error outside_error(std::string_view operation, std::string_view path);
 

@@ -7,6 +7,7 @@
 #include "core/launch_argument.hpp"
 #include "shell/application.hpp"
 #include "shell/call_args.hpp"
+#include "shell/save_dialog.hpp"
 
 namespace kivrana {
 
@@ -31,6 +32,12 @@ constexpr const char* kScript = R"JS((() => {
     message: (text, options) => box(text, options, 'ok').then(() => undefined),
     // True when the user chose "Yes".
     ask: (text, options) => box(text, options, 'yesNo').then((yes) => yes === true),
+    // Writes the text where the user chooses, {defaultName} suggested in the
+    // Downloads folder: the path written, or null when cancelled.
+    saveText: (text, options) => {
+      const o = options || {};
+      return call('saveText', { text: String(text), defaultName: o.defaultName, title: o.title });
+    },
   });
   Object.defineProperty(host, 'dialog', { value: dialog, enumerable: true });
 })();
@@ -129,6 +136,9 @@ HostService dialog_service(std::shared_ptr<const AppHandle> app, std::shared_ptr
               open_picker(parent, *args, scope, std::move(respond));
             } else if (operation == "message") {
               show_message(parent, *args, std::move(respond));
+            } else if (operation == "saveText") {
+              save_text_with_dialog(parent, args->text("title").value_or(""), args->text("defaultName").value_or(""),
+                                    args->text("text").value_or(""), std::move(respond));
             } else {
               respond(HostReply::error(501, "dialog." + std::string(operation) + " is not available"));
             }
