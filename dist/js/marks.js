@@ -187,8 +187,16 @@ const FAV_LIST_NAME_OLD = 'お気に入り一覧.txt';
 const FAV_SAVE_DELAY_MS = 400;
 const DOWNLOAD_URL_LIFE_MS = 2000;
 const TEXT_TYPE = 'text/plain;charset=utf-8';
+/** The most bytes a list file is read with; real lists are a few hundred KB at most. */
+const FAV_LIST_MAX_BYTES = 4 * 1024 * 1024;
+/** Names holding these cannot be stored: they separate the names and lines of the file. */
+const FAV_LIST_SEPARATOR_RE = /[\t\r\n]/;
 
 let favRestoring = false;
+/** Favourites the last list text left out, their names holding a separator. */
+let favListLeftOut = 0;
+/** The left-out count the last toast named, so auto-saves name each new count once. */
+let favLeftOutShown = 0;
 /** @type {ReturnType<typeof setTimeout>|null} */ let favSaveTimer = null;
 /**
  * The folder whose photos are loaded, set when an opening hands them over:
@@ -225,15 +233,19 @@ function photoFileNames(it) {
 
 /**
  * The list file's content for the current favourites. While a staged load is
- * still reading, the lines of listed photos not read yet are kept.
+ * still reading, the lines of listed photos not read yet are kept. A photo
+ * whose names hold a TAB, CR or LF is left out (counted in favListLeftOut):
+ * read back, its name would split into the names of other photos.
  */
 function favListText() {
   const byKey = new Map(items.map((it) => [it.key, it]));
   const lines = [];
+  favListLeftOut = 0;
   for (const key of picked.keys()) {
     const it = byKey.get(key);
     const names = it ? photoFileNames(it) : [];
-    if (names.length) lines.push(names.join('\t'));
+    if (names.some((name) => FAV_LIST_SEPARATOR_RE.test(name))) favListLeftOut += 1;
+    else if (names.length) lines.push(names.join('\t'));
   }
   if (byteLoad.active) {
     for (const [key, names] of favListPending) {
@@ -286,8 +298,17 @@ function saveFavListToFolder() {
   const folder = favSaveFolder();
   if (!folder) return favSaveChain;
   const text = favListText();
+  const leftOut = favListLeftOut;
   return queueFavWrite(() => writeFavListTo(folder, text))
+    .then(() => {
+      if (leftOut > 0 && leftOut !== favLeftOutShown) toast(favLeftOutNote(leftOut), true);
+      favLeftOutShown = leftOut;
+    })
     .catch(() => toast('お気に入り一覧を保存できませんでした', true));
+}
+
+function favLeftOutNote(count) {
+  return `改行やタブを含む名前の写真${count}件は一覧に保存できませんでした`;
 }
 
 /**
@@ -303,7 +324,21 @@ function flushFavListSave() {
   return favSaveChain;
 }
 
-function offerDownload(name, text) {
+/**
+ * Hands the text out as a file. The desktop build asks where to save it in the
+ * host's save dialog (there is no download there); the browser downloads it.
+ * @returns {Promise<{mode: 'download'}|{mode: 'cancelled'}|{mode: 'failed'}>}
+ */
+async function offerDownload(name, text) {
+  if (desktopMode) {
+    if (!T || !T.dialog || typeof T.dialog.saveText !== 'function') return { mode: 'failed' };
+    try {
+      const saved = await T.dialog.saveText(text, { defaultName: name, title: '一覧を .txt で保存' });
+      return saved ? { mode: 'download' } : { mode: 'cancelled' };
+    } catch (_) {
+      return { mode: 'failed' };
+    }
+  }
   const url = URL.createObjectURL(new Blob([text], { type: TEXT_TYPE }));
   const link = document.createElement('a');
   link.href = url;
@@ -312,11 +347,12 @@ function offerDownload(name, text) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFE_MS);
+  return { mode: 'download' };
 }
 
 /**
  * Writes a text file into the root of the opened folder, else offers it as a download.
- * @returns {Promise<{mode: 'folder', folder: string}|{mode: 'download'}>}
+ * @returns {Promise<{mode: 'folder', folder: string}|{mode: 'download'|'cancelled'|'failed'}>}
  */
 async function saveTextAuto(name, text) {
   if (desktopMode && rootPath && hostFs('writeTextFile')) {
@@ -331,8 +367,7 @@ async function saveTextAuto(name, text) {
       return { mode: 'folder', folder: rootName || rootHandle.name || '開いているフォルダ' };
     } catch (_) { /* offered as a download */ }
   }
-  offerDownload(name, text);
-  return { mode: 'download' };
+  return offerDownload(name, text);
 }
 
 /**
@@ -474,7 +509,7 @@ async function desktopReadFavList(dir) {
     const path = joinPath(dir, name);
     try {
       if (hostFs('exists') && !(await T.fs.exists(path))) continue;
-      return { name, text: String(await T.fs.readTextFile(path)) };
+      return { name, text: String(await T.fs.readTextFile(path, { maxBytes: FAV_LIST_MAX_BYTES })) };
     } catch (_) { /* try the next name */ }
   }
   return null;
@@ -530,13 +565,16 @@ async function downloadFavList() {
   }
   const count = picked.size;
   const text = favListText();
-  let result = { mode: 'download' };
-  if (favFolderWritable() && !favSaveFolder()) offerDownload(FAV_LIST_NAME, text);
-  else result = await queueFavWrite(() => saveTextAuto(FAV_LIST_NAME, text));
+  const leftOut = favListLeftOut ? `（${favLeftOutNote(favListLeftOut)}）` : '';
+  const result = favFolderWritable() && !favSaveFolder()
+    ? await offerDownload(FAV_LIST_NAME, text)
+    : await queueFavWrite(() => saveTextAuto(FAV_LIST_NAME, text));
   if (result.mode === 'folder') {
-    toast(`💾 「${result.folder}」フォルダ直下の「${FAV_LIST_NAME}」へ保存しました（${count}件）。次にこのフォルダを開くと自動で復元されます`);
-  } else {
-    toast(`💾 一覧を .txt で保存しました（${count}件）`);
+    toast(`💾 「${result.folder}」フォルダ直下の「${FAV_LIST_NAME}」へ保存しました（${count}件）。次にこのフォルダを開くと自動で復元されます${leftOut}`);
+  } else if (result.mode === 'download') {
+    toast(`💾 一覧を .txt で保存しました（${count}件）${leftOut}`);
+  } else if (result.mode === 'failed') {
+    toast('お気に入り一覧を保存できませんでした', true);
   }
 }
 
