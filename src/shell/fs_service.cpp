@@ -55,7 +55,8 @@ constexpr const char* kScript = R"JS((() => {
     readFile: (path, options) => {
       const { offset, length, maxBytes } = options || {};
       const from = offset === undefined ? 0 : offset;
-      if (Number.isSafeInteger(from) && from >= 0 && Number.isSafeInteger(length) && length > 2 * PART) {
+      if (maxBytes === undefined && Number.isSafeInteger(from) && from >= 0 && Number.isSafeInteger(length)
+          && length > 2 * PART) {
         return readRange(path, from, length);
       }
       return call('readFile', { path, offset, length, maxBytes }).then(asBytes);
