@@ -96,9 +96,10 @@ Status FileScope::allow_root(const fs::path& folder) {
   root->fd = std::move(fd);
   root->names.push_back(lexically_normal(folder.native()));
   if (root->names.front() != real) root->names.emplace_back(real);
+  // Opened again, a folder is reached through the new descriptor: the path may hold another folder now
+  // (a card put in again). Calls already running finish on the old one.
   std::unique_lock lock(mutex_);
-  for (const auto& known : roots_)
-    if (known->names == root->names) return ok_status();
+  std::erase_if(roots_, [&](const auto& known) { return known->names == root->names; });
   roots_.push_back(std::move(root));
   return ok_status();
 }

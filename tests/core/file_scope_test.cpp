@@ -1,6 +1,7 @@
 #include "core/file_scope.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +99,23 @@ TEST_F(FileScopeTest, OpeningAFolderLaterAdmitsIt) {
   auto located = scope_.locate(secret, "readFile");
   ASSERT_TRUE(located.ok()) << located.error();
   EXPECT_EQ(located->relative, "secret.txt");
+}
+
+TEST_F(FileScopeTest, AFolderOpenedAgainIsTheFolderNowAtThatPath) {
+  auto before = scope_.locate((root() / "photo.jpg").string(), "readFile");
+  ASSERT_TRUE(before.ok());
+  fs::rename(root(), base_ / "moved");
+  fs::create_directories(root());
+  ASSERT_TRUE(scope_.allow_root(root()).ok());
+  auto after = scope_.locate((root() / "photo.jpg").string(), "readFile");
+  ASSERT_TRUE(after.ok());
+  struct stat now {}, then {};
+  ASSERT_EQ(::fstat(after->root_fd(), &now), 0);
+  ASSERT_EQ(::fstat(before->root_fd(), &then), 0);
+  EXPECT_NE(now.st_ino, then.st_ino);
+  struct stat fresh {};
+  ASSERT_EQ(::stat(root().c_str(), &fresh), 0);
+  EXPECT_EQ(now.st_ino, fresh.st_ino);
 }
 
 TEST_F(FileScopeTest, RootsMustBeExistingAbsoluteFolders) {
