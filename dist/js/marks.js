@@ -307,6 +307,7 @@ function saveFavListToFolder() {
     .catch(() => toast('お気に入り一覧を保存できませんでした', true));
 }
 
+/** @param {number} count favourites left out of the list file */
 function favLeftOutNote(count) {
   return `改行やタブを含む名前の写真${count}件は一覧に保存できませんでした`;
 }

@@ -136,7 +136,7 @@ Result<ScopedPath> FileScope::link_target(const ScopedPath& link, std::string_vi
   const std::string_view points_to(target, static_cast<std::size_t>(size));
   std::string absolute(points_to);
   if (!points_to.starts_with('/')) {
-    absolute = link.root->names.front();
+    absolute = link.root->names.back();  // resolved: ".." in the target climbs where the disk does
     if (!link.parent().empty()) (absolute += '/') += link.parent();
     (absolute += '/') += points_to;
   }

@@ -15,7 +15,7 @@
 namespace kivrana {
 
 // An opened folder: its descriptor and the absolute names it is known by (as
-// it was opened, and with its links resolved).
+// it was opened, then with its links resolved when that differs).
 struct ScopeRoot {
   UniqueFd fd;
   std::vector<std::string> names;

@@ -150,6 +150,19 @@ TEST_F(FileScopeTest, LinkTargetsInsideAnOpenedFolderAreLocated) {
             "readFile: not allowed: " + link + " is outside the opened folders");
 }
 
+TEST_F(FileScopeTest, ARelativeLinkClimbsFromTheFolderOnDisk) {
+  FileScope scope;
+  ASSERT_TRUE(scope.allow_root(root() / "escape").ok());  // outside/, opened through a link
+  ASSERT_TRUE(scope.allow_root(root()).ok());
+  fs::create_symlink("../root/photo.jpg", outside() / "up.jpg");
+  auto link = scope.locate((root() / "escape" / "up.jpg").string(), "readFile");
+  ASSERT_TRUE(link.ok()) << link.error();
+  auto target = scope.link_target(*link, "readFile");
+  ASSERT_TRUE(target.ok()) << target.error();
+  EXPECT_EQ(target->relative, "photo.jpg");
+  EXPECT_EQ(target->root->names.front(), root().string());
+}
+
 TEST_F(FileScopeTest, LocatesWhileFoldersAreAdded) {
   std::thread adder([&] {
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(scope_.allow_root(root() / "sub").ok());
