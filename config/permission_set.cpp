@@ -15,7 +15,7 @@ struct ServiceGrants {
 
 // First the operations the page calls, then the rest of each service's
 // read-only default set. Dialog "message" also serves the yes/no and
-// confirmation boxes. The file-system operations are further limited, at run
+// confirmation boxes; "saveText" writes only where the user chose in its dialog. The file-system operations are further limited, at run
 // time, to the folders the user opened (FileScope), as are the image service's
 // files; the opener to web addresses.
 const ServiceGrants GRANTS[] = {
@@ -27,7 +27,7 @@ const ServiceGrants GRANTS[] = {
                 "startDragging", "innerPosition", "innerSize", "outerSize", "currentMonitor", "primaryMonitor",
                 "availableMonitors", "cursorPosition", "isDecorated", "isFocused", "isMaximized", "isMinimized",
                 "isResizable", "isVisible", "title", "theme"}},
-    {"dialog", {"open", "message"}},
+    {"dialog", {"open", "message", "saveText"}},
     {"fs", {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove", "open",
             "stat", "write", "writeFile"}},
     {"image", {"render", "renderBytes"}},

@@ -14,12 +14,15 @@ interface HostApi {
   core?: { invoke(command: string, args?: object): Promise<any> };
   fs?: {
     readDir(path: string): Promise<HostDirEntry[]>;
-    readFile(path: string, range?: { offset: number; length: number }): Promise<Uint8Array | ArrayBuffer>;
-    readTextFile(path: string): Promise<string>;
+    readFile(path: string, range?: { offset?: number; length?: number; maxBytes?: number }): Promise<Uint8Array | ArrayBuffer>;
+    readTextFile(path: string, options?: { maxBytes?: number }): Promise<string>;
     writeTextFile(path: string, text: string): Promise<void>;
     exists(path: string): Promise<boolean>;
   };
-  dialog?: { open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null> };
+  dialog?: {
+    open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null>;
+    saveText(text: string, options: { defaultName?: string; title?: string }): Promise<string | null>;
+  };
   image?: {
     render(path: string, options: { width: number; quality?: number }): Promise<HostImage>;
     renderBytes(bytes: ArrayBuffer, options: { width: number; quality?: number }): Promise<HostImage>;

@@ -6,31 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
-#include "core/unique_fd.hpp"
+#include "core/beneath.hpp"
+#include "core/file_access.hpp"
 #include "core/utf8.hpp"
 
 namespace kivrana {
 namespace {
-
-namespace fs = std::filesystem;
-
-Error file_error(std::string_view action, const fs::path& path, int err) {
-  const std::string where = path.string();
-  switch (err) {
-    case ENOENT: return Error{"no such file: " + where, ErrorCode::not_found};
-    case EACCES:
-    case EPERM: return Error{"permission denied: " + where, ErrorCode::refused};
-    case EISDIR: return Error{"is a folder: " + where};
-    case ENOTDIR: return Error{"not a folder: " + where};
-    case ENOSPC: return Error{"disk full: " + where};
-    case EEXIST: return Error{"already exists: " + where};
-    default: return Error{"cannot " + std::string(action) + " " + where + ": " + std::strerror(err)};
-  }
-}
 
 int write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -45,58 +28,20 @@ int write_all(int fd, const unsigned char* data, std::size_t size) {
   return 0;
 }
 
-int sync_folder(const fs::path& folder) {
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return errno;
-  return ::fsync(dir.get()) == 0 ? 0 : errno;
+Error link_refused(std::string_view action, const ScopedPath& path) {
+  return Error{"cannot " + std::string(action) + " " + path.shown + ": it is a symbolic link"};
 }
 
-// A temporary file beside the target, removed again unless committed. Its name
-// is fixed apart from the random part, so a long target name cannot make it too long.
-class TempFile {
- public:
-  explicit TempFile(const fs::path& target)
-      : path_((target.parent_path() / ".kivrana-write-XXXXXX").string()),
-        fd_(::mkostemp(path_.data(), O_CLOEXEC)),
-        error_(fd_.valid() ? 0 : errno),
-        created_(fd_.valid()) {}
-  ~TempFile() {
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-  int error() const { return error_; }
-  int fd() const { return fd_.get(); }
+// The status of an existing entry to be replaced: a regular file, else refused.
+Status check_replaceable(std::string_view action, const ScopedPath& path, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return link_refused(action, path);
+  if (S_ISDIR(st.st_mode)) return file_error(action, path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return file_error(action, path, ENXIO);
+  return ok_status();
+}
 
-  // Flushes, closes and renames the file onto the target, then syncs the folder.
-  int commit(const fs::path& target, mode_t mode, Overwrite overwrite) {
-    if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0) return errno;
-    if (int err = fd_.close()) return err;
-    if (int err = rename_into(target, overwrite)) return err;
-    committed_ = true;
-    return sync_folder(target.parent_path());
-  }
-
- private:
-  int rename_into(const fs::path& target, Overwrite overwrite) {
-    if (overwrite == Overwrite::yes) return ::rename(path_.c_str(), target.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL) return errno;
-    // The file system cannot rename without replacing: a hard link never replaces.
-    if (::link(path_.c_str(), target.c_str()) != 0) return errno;
-    ::unlink(path_.c_str());
-    return 0;
-  }
-
-  std::string path_;  // mkostemp fills in the pattern's last six characters
-  UniqueFd fd_;
-  int error_;
-  bool created_;
-  bool committed_ = false;
-};
-
-// Mode for a new file written by the service: the replaced file's, else rw-r--r--.
-mode_t mode_for(const fs::path& target) {
-  struct stat st {};
-  return ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+int64_t mtime_ms(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
@@ -118,20 +63,29 @@ std::string decode_utf8_text(std::string_view bytes) {
   return out;
 }
 
-Result<std::vector<DirEntry>> read_dir(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
+Result<std::vector<DirEntry>> read_dir(const FileScope& scope, const ScopedPath& folder) {
+  auto fd = open_folder(folder, "list");
+  if (!fd) return fd.failure();
+  DIR* dir = ::fdopendir(fd->get());
   if (dir == nullptr) return file_error("list", folder, errno);
+  fd->release();
   std::vector<DirEntry> entries;
   while (const dirent* item = ::readdir(dir)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
     DirEntry entry{std::string(name)};
     struct stat st {};
-    if (::fstatat(::dirfd(dir), item->d_name, &st, 0) == 0) {
+    bool known = ::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known && S_ISLNK(st.st_mode)) {
+      const auto target = status_to_read(scope, folder.child(name), "list");
+      known = target && S_ISREG(target->st_mode);
+      if (known) st = *target;
+    }
+    if (known) {
       entry.is_directory = S_ISDIR(st.st_mode);
       entry.is_file = S_ISREG(st.st_mode);
       entry.size = entry.is_file ? static_cast<uint64_t>(st.st_size) : 0;
-      entry.mtime_ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+      entry.mtime_ms = mtime_ms(st);
     }
     entries.push_back(std::move(entry));
   }
@@ -139,24 +93,26 @@ Result<std::vector<DirEntry>> read_dir(const fs::path& folder) {
   return entries;
 }
 
-Result<std::vector<unsigned char>> read_file(const fs::path& file, uint64_t offset, std::optional<uint64_t> length) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return file_error("read", file, errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return file_error("read", file, errno);
-  if (S_ISDIR(st.st_mode)) return file_error("read", file, EISDIR);
-  const auto size = static_cast<uint64_t>(st.st_size);
+Result<std::vector<unsigned char>> read_file(const FileScope& scope, const ScopedPath& file, uint64_t offset,
+                                             std::optional<uint64_t> length, uint64_t limit) {
+  auto opened = open_to_read(scope, file, "read");
+  if (!opened) return opened.failure();
+  const auto size = static_cast<uint64_t>(opened->status.st_size);
   const uint64_t start = offset < size ? offset : size;
   const uint64_t count = length ? std::min(*length, size - start) : size - start;
+  if (count > limit)
+    return Error{"too large to read at once: " + file.shown + " (" + std::to_string(count) + " bytes, at most " +
+                 std::to_string(limit) + ")",
+                 ErrorCode::too_large};
   std::vector<unsigned char> bytes;
   try {
     bytes.resize(count);
   } catch (const std::bad_alloc&) {
-    return Error{"not enough memory to read " + file.string()};
+    return Error{"not enough memory to read " + file.shown};
   }
   uint64_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd.get(), bytes.data() + done, count - done, static_cast<off_t>(start + done));
+    const ssize_t n = ::pread(opened->fd.get(), bytes.data() + done, count - done, static_cast<off_t>(start + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return file_error("read", file, errno);
@@ -168,54 +124,81 @@ Result<std::vector<unsigned char>> read_file(const fs::path& file, uint64_t offs
   return bytes;
 }
 
-Result<std::string> read_text_file(const fs::path& file) {
-  auto bytes = read_file(file);
-  if (!bytes) return Error{bytes.error()};
+Result<std::string> read_text_file(const FileScope& scope, const ScopedPath& file, uint64_t limit) {
+  auto bytes = read_file(scope, file, 0, std::nullopt, limit);
+  if (!bytes) return bytes.failure();
   return decode_utf8_text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-Status write_text_file(const fs::path& file, std::string_view bytes) {
-  TempFile temp(file);
+Status write_text_file(const ScopedPath& file, std::string_view bytes) {
+  auto place = open_place(file, "write");
+  if (!place) return place.failure();
+  mode_t mode = 0644;
+  struct stat st {};
+  if (int err = entry_status(*place, st); err == 0) {
+    if (Status replaceable = check_replaceable("write", file, st); !replaceable) return replaceable;
+    mode = st.st_mode & 07777;
+  } else if (err != ENOENT) {
+    return file_error("write", file, err);
+  }
+  TempFile temp(place->folder.get());
   if (temp.error()) return file_error("write", file, temp.error());
   if (int err = write_all(temp.fd(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
     return file_error("write", file, err);
-  if (int err = temp.commit(file, mode_for(file), Overwrite::yes)) return file_error("write", file, err);
+  if (int err = temp.commit(place->name, mode, Overwrite::yes)) return file_error("write", file, err);
   return ok_status();
 }
 
-Result<bool> path_exists(const fs::path& path) {
+Result<bool> path_exists(const ScopedPath& path) {
+  if (path.is_root()) return true;
+  const Opened folder = open_beneath(path.root_fd(), path.parent(), O_PATH | O_DIRECTORY);
+  if (!folder.fd.valid()) {
+    if (folder.error == ENOENT || folder.error == ENOTDIR) return false;
+    return file_error("look up", path, folder.error);
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR) return false;
+  if (::fstatat(folder.fd.get(), std::string(path.name()).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (errno == ENOENT) return false;
   return file_error("look up", path, errno);
 }
 
-Status make_dirs(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return file_error("create the folder", folder, ec.value());
-  if (!fs::is_directory(folder, ec)) return file_error("create the folder", folder, ENOTDIR);
+Status make_dirs(const ScopedPath& folder) {
+  UniqueFd current;
+  int at = folder.root_fd();
+  std::string_view rest = folder.relative;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string part(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (::mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) return file_error("create the folder", folder, errno);
+    Opened next = open_beneath(at, part, O_PATH | O_DIRECTORY);
+    if (!next.fd.valid()) return file_error("create the folder", folder, next.error);
+    current = std::move(next.fd);
+    at = current.get();
+  }
   return ok_status();
 }
 
-Status copy_file(const fs::path& from, const fs::path& to, Overwrite overwrite) {
-  UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source.valid()) return file_error("copy", from, errno);
-  struct stat src {};
-  if (::fstat(source.get(), &src) != 0) return file_error("copy", from, errno);
-  if (!S_ISREG(src.st_mode)) return Error{"not a file: " + from.string()};
+Status copy_file(const FileScope& scope, const ScopedPath& from, const ScopedPath& to, Overwrite overwrite) {
+  auto source = open_to_read(scope, from, "copy");
+  if (!source) return source.failure();
+  const struct stat& src = source->status;
+  auto place = open_place(to, "copy onto");
+  if (!place) return place.failure();
   struct stat dst {};
-  if (::stat(to.c_str(), &dst) == 0) {
-    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return Error{"cannot copy a file onto itself: " + to.string()};
-    if (S_ISDIR(dst.st_mode)) return file_error("copy onto", to, EISDIR);
+  if (int err = entry_status(*place, dst); err == 0) {
+    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return Error{"cannot copy a file onto itself: " + to.shown};
+    if (Status replaceable = check_replaceable("copy onto", to, dst); !replaceable) return replaceable;
     if (overwrite == Overwrite::no) return file_error("copy onto", to, EEXIST);
+  } else if (err != ENOENT) {
+    return file_error("copy onto", to, err);
   }
 
-  TempFile temp(to);
+  TempFile temp(place->folder.get());
   if (temp.error()) return file_error("copy onto", to, temp.error());
   std::vector<unsigned char> buffer(1 << 20);
   for (;;) {
-    const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(source->fd.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return file_error("copy", from, errno);
@@ -223,15 +206,18 @@ Status copy_file(const fs::path& from, const fs::path& to, Overwrite overwrite) 
     if (n == 0) break;
     if (int err = write_all(temp.fd(), buffer.data(), static_cast<std::size_t>(n))) return file_error("copy onto", to, err);
   }
-  if (int err = temp.commit(to, src.st_mode & 07777, overwrite)) return file_error("copy onto", to, err);
+  if (int err = temp.commit(place->name, src.st_mode & 07777, overwrite)) return file_error("copy onto", to, err);
   return ok_status();
 }
 
-Status remove_file(const fs::path& file) {
+Status remove_file(const ScopedPath& file) {
+  auto place = open_place(file, "remove");
+  if (!place) return place.failure();
   struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return file_error("remove", file, errno);
+  if (int err = entry_status(*place, st)) return file_error("remove", file, err);
   if (S_ISDIR(st.st_mode)) return file_error("remove", file, EISDIR);
-  if (::unlink(file.c_str()) != 0) return file_error("remove", file, errno);
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return file_error("remove", file, ENXIO);
+  if (::unlinkat(place->folder.get(), place->name.c_str(), 0) != 0) return file_error("remove", file, errno);
   return ok_status();
 }
 

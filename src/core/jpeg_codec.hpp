@@ -25,7 +25,8 @@ Result<JpegHeader> read_jpeg_header(std::span<const uint8_t> jpeg);
 // Refuses pictures too large to decode, before anything is allocated.
 Status check_decode_size(int width, int height);
 
-// The whole picture decoded at the DCT factor, in its stored orientation.
+// The whole picture decoded at the DCT factor, in its stored orientation. A
+// progressive file with scans out of sequence or more than 500 scans fails.
 Result<RgbImage> decode_jpeg(std::span<const uint8_t> jpeg, const JpegHeader& header, ScaleFactor factor);
 
 // Baseline JPEG with 4:2:0 chroma at quality 1 to 100; no metadata.

@@ -7,6 +7,7 @@
 #include "core/utf8.hpp"
 #include "shell/application.hpp"
 #include "shell/json_text.hpp"
+#include "shell/save_dialog.hpp"
 
 namespace kivrana {
 
@@ -106,7 +107,11 @@ HostService dialog_service(std::shared_ptr<const AppHandle> app, std::shared_ptr
   Operation message = [parent](const HostCall& call, Responder respond) {
     show_message(parent(call), call.args, std::move(respond));
   };
-  return {"dialog", {{"open", std::move(open)}, {"message", std::move(message)}}};
+  Operation save_text = [parent](const HostCall& call, Responder respond) {
+    save_text_with_dialog(parent(call), call.args.text("title").value_or(""), call.args.text("defaultName").value_or(""),
+                          call.args.text("text").value_or(""), std::move(respond));
+  };
+  return {"dialog", {{"open", std::move(open)}, {"message", std::move(message)}, {"saveText", std::move(save_text)}}};
 }
 
 }  // namespace kivrana

@@ -2,6 +2,7 @@
 
 #include <json-glib/json-glib.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/file_ops.hpp"
@@ -14,8 +15,6 @@ namespace kivrana {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // What a call needs, taken from its arguments on the main loop.
 struct FsCall {
   std::string operation;
@@ -24,6 +23,7 @@ struct FsCall {
   std::optional<std::string> text;
   uint64_t offset = 0;
   std::optional<uint64_t> length;
+  uint64_t limit = 0;  // the most bytes a read hands back
 };
 
 Result<FsCall> read_call(std::string_view operation, const CallArgs& args) {
@@ -38,6 +38,14 @@ Result<FsCall> read_call(std::string_view operation, const CallArgs& args) {
   }
   if (!call.path) return bad_arguments(call.operation + ": the path is missing");
   if (operation == "writeTextFile" && !call.text) return bad_arguments("writeTextFile: the text is missing");
+  if (operation == "readFile" || operation == "readTextFile") {
+    call.limit = operation == "readFile" ? MAX_FILE_READ_BYTES : MAX_TEXT_READ_BYTES;
+    if (args.number("maxBytes")) {
+      const auto limit = args.count("maxBytes");
+      if (!limit) return bad_arguments(call.operation + ": maxBytes is not a whole number of bytes");
+      call.limit = std::min(call.limit, *limit);
+    }
+  }
   if (operation == "readFile") {
     if (args.number("offset")) {
       const auto offset = args.count("offset");
@@ -55,13 +63,6 @@ Result<FsCall> read_call(std::string_view operation, const CallArgs& args) {
 Result<HostReply> done(const Status& status) {
   if (!status) return status.failure();
   return HostReply::null();
-}
-
-// A path outside the opened folders is refused.
-Result<fs::path> checked(const FileScope& scope, const std::string& path, const std::string& op) {
-  auto resolved = scope.check(path, op);
-  if (!resolved) return Error{resolved.error(), ErrorCode::refused};
-  return std::move(*resolved);
 }
 
 // Names that are not UTF-8 cannot travel as JSON text; such files are left out.
@@ -93,47 +94,47 @@ HostReply listing(const std::vector<DirEntry>& entries) {
   return HostReply::json(std::move(text));
 }
 
-// An operation's body, on a file worker, given the checked path.
-using FsBody = Result<HostReply> (*)(const FileScope& scope, const FsCall& call, const fs::path& path);
+// An operation's body, on a file worker, given the path located below its folder.
+using FsBody = Result<HostReply> (*)(const FileScope& scope, const FsCall& call, const ScopedPath& path);
 
-Result<HostReply> read_dir_at(const FileScope&, const FsCall&, const fs::path& path) {
-  const auto entries = read_dir(path);
+Result<HostReply> read_dir_at(const FileScope& scope, const FsCall&, const ScopedPath& path) {
+  const auto entries = read_dir(scope, path);
   if (!entries) return entries.failure();
   return listing(*entries);
 }
 
-Result<HostReply> read_file_at(const FileScope&, const FsCall& call, const fs::path& path) {
-  const auto bytes = read_file(path, call.offset, call.length);
+Result<HostReply> read_file_at(const FileScope& scope, const FsCall& call, const ScopedPath& path) {
+  const auto bytes = read_file(scope, path, call.offset, call.length, call.limit);
   if (!bytes) return bytes.failure();
   return HostReply::bytes(std::string(bytes->begin(), bytes->end()));
 }
 
-Result<HostReply> exists_at(const FileScope&, const FsCall&, const fs::path& path) {
+Result<HostReply> exists_at(const FileScope&, const FsCall&, const ScopedPath& path) {
   const auto found = path_exists(path);
   if (!found) return found.failure();
   return HostReply::json(json_bool(*found));
 }
 
-Result<HostReply> read_text_file_at(const FileScope&, const FsCall&, const fs::path& path) {
-  const auto text = read_text_file(path);
+Result<HostReply> read_text_file_at(const FileScope& scope, const FsCall& call, const ScopedPath& path) {
+  const auto text = read_text_file(scope, path, call.limit);
   if (!text) return text.failure();
   return HostReply::json(json_text(*text));
 }
 
-Result<HostReply> write_text_file_at(const FileScope&, const FsCall& call, const fs::path& path) {
+Result<HostReply> write_text_file_at(const FileScope&, const FsCall& call, const ScopedPath& path) {
   return done(write_text_file(path, *call.text));
 }
 
 // Folders are always made with their missing parents.
-Result<HostReply> mkdir_at(const FileScope&, const FsCall&, const fs::path& path) { return done(make_dirs(path)); }
+Result<HostReply> mkdir_at(const FileScope&, const FsCall&, const ScopedPath& path) { return done(make_dirs(path)); }
 
-Result<HostReply> remove_at(const FileScope&, const FsCall&, const fs::path& path) { return done(remove_file(path)); }
+Result<HostReply> remove_at(const FileScope&, const FsCall&, const ScopedPath& path) { return done(remove_file(path)); }
 
-Result<HostReply> copy_file_at(const FileScope& scope, const FsCall& call, const fs::path& path) {
-  const auto to = checked(scope, *call.to, call.operation);
+Result<HostReply> copy_file_at(const FileScope& scope, const FsCall& call, const ScopedPath& path) {
+  const auto to = scope.locate(*call.to, call.operation);
   if (!to) return to.failure();
   // The page's copies replace a file of the same name at the destination.
-  return done(copy_file(path, *to, Overwrite::yes));
+  return done(copy_file(scope, path, *to, Overwrite::yes));
 }
 
 // The arguments are read on the main loop; the path is checked and the body
@@ -143,7 +144,7 @@ Operation on_file_worker(std::shared_ptr<const FileScope> scope, std::string_vie
     auto call = read_call(operation, host_call.args);
     if (!call) return respond(call.failure());
     run_in_worker([scope, body, call = std::move(*call), respond] {
-      const auto path = checked(*scope, *call.path, call.operation);
+      const auto path = scope->locate(*call.path, call.operation);
       respond(path ? body(*scope, call, *path) : Result<HostReply>(path.failure()));
     });
   };

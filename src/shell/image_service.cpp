@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "core/decode_pool.hpp"
 #include "core/file_ops.hpp"
@@ -15,8 +13,7 @@ namespace kivrana {
 
 namespace {
 
-// Larger files are no photographs; reading them would only fill the memory.
-constexpr uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
+constexpr uintmax_t kMaxFileBytes = MAX_FILE_READ_BYTES;
 constexpr int kMaxWidth = 65535;
 
 Result<RenderRequest> read_options(const CallArgs& args, const std::string& command) {
@@ -45,14 +42,10 @@ Result<EncodedImage> decoded(Result<EncodedImage> image) {
 }
 
 Result<EncodedImage> render_file(const FileScope& scope, const std::string& path, const RenderRequest& render) {
-  const auto file = scope.check(path, "render");
-  if (!file) return Error{file.error(), ErrorCode::refused};
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(*file, error);
-  if (error) return Error{"render: cannot read " + path + ": " + error.message()};
-  if (size > kMaxFileBytes) return Error{"render: " + path + " is too large for a photograph", ErrorCode::too_large};
-  const auto bytes = read_file(*file);
-  if (!bytes) return bytes.failure();
+  const auto file = scope.locate(path, "render");
+  if (!file) return file.failure();
+  const auto bytes = read_file(scope, *file, 0, std::nullopt, kMaxFileBytes);
+  if (!bytes) return Error{"render: " + bytes.error(), bytes.failure().code};
   return decoded(render_jpeg(*bytes, render));
 }
 

@@ -20,6 +20,7 @@ class FileOpsTest : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "kivrana-ops-XXXXXX").string();
     dir_ = fs::path(::mkdtemp(pattern.data()));
+    ASSERT_TRUE(scope_.allow_root(dir_).ok());
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -41,7 +42,15 @@ class FileOpsTest : public ::testing::Test {
     return out;
   }
 
+  // The path as the file service gets it from the scope.
+  ScopedPath at(const fs::path& path) const {
+    auto located = scope_.locate(path.string(), "test");
+    EXPECT_TRUE(located.ok()) << located.error();
+    return *located;
+  }
+
   fs::path dir_;
+  FileScope scope_;
 };
 
 // Makes writes beyond `bytes` fail with EFBIG while alive, as a full disk would.
@@ -66,12 +75,12 @@ class FileSizeLimit {
 
 TEST_F(FileOpsTest, WriteCreatesAndReplacesWithExactBytes) {
   const fs::path list = dir_ / "kivrana-favorites.txt";
-  ASSERT_TRUE(write_text_file(list, "IMG_0001\r\n").ok());
+  ASSERT_TRUE(write_text_file(at(list), "IMG_0001\r\n").ok());
   EXPECT_EQ(text_of(list), "IMG_0001\r\n");
   const std::string text = "\xEF\xBB\xBFお気に入り\nIMG_0002\n";
-  ASSERT_TRUE(write_text_file(list, text).ok());
+  ASSERT_TRUE(write_text_file(at(list), text).ok());
   EXPECT_EQ(text_of(list), text);
-  ASSERT_TRUE(write_text_file(list, "").ok());
+  ASSERT_TRUE(write_text_file(at(list), "").ok());
   EXPECT_EQ(text_of(list), "");
   EXPECT_EQ(names(), std::vector<std::string>{"kivrana-favorites.txt"});
 }
@@ -79,7 +88,7 @@ TEST_F(FileOpsTest, WriteCreatesAndReplacesWithExactBytes) {
 TEST_F(FileOpsTest, WriteKeepsTheModeOfTheReplacedFile) {
   const fs::path list = make("list.txt", "old");
   ::chmod(list.c_str(), 0640);
-  ASSERT_TRUE(write_text_file(list, "new").ok());
+  ASSERT_TRUE(write_text_file(at(list), "new").ok());
   struct stat st {};
   ASSERT_EQ(::stat(list.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -90,7 +99,7 @@ TEST_F(FileOpsTest, FailedWriteKeepsTheOldFileWhole) {
   Status status = ok_status();
   {
     FileSizeLimit limit(4096);
-    status = write_text_file(list, std::string(64 * 1024, 'x'));
+    status = write_text_file(at(list), std::string(64 * 1024, 'x'));
   }
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(text_of(list), "IMG_0001\nIMG_0002\n");
@@ -98,12 +107,12 @@ TEST_F(FileOpsTest, FailedWriteKeepsTheOldFileWhole) {
 }
 
 TEST_F(FileOpsTest, WriteFailsIntoAMissingFolderOrOntoAFolder) {
-  auto missing = write_text_file(dir_ / "missing" / "list.txt", "x");
+  auto missing = write_text_file(at(dir_ / "missing" / "list.txt"), "x");
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(missing.error().starts_with("no such file: ")) << missing.error();
 
   fs::create_directory(dir_ / "list.txt");
-  auto folder = write_text_file(dir_ / "list.txt", "x");
+  auto folder = write_text_file(at(dir_ / "list.txt"), "x");
   ASSERT_FALSE(folder.ok());
   EXPECT_TRUE(fs::is_directory(dir_ / "list.txt"));
   EXPECT_EQ(names(), std::vector<std::string>{"list.txt"});
@@ -111,16 +120,15 @@ TEST_F(FileOpsTest, WriteFailsIntoAMissingFolderOrOntoAFolder) {
 
 TEST_F(FileOpsTest, WriteTakesTheLongestFileName) {
   const fs::path list = dir_ / (std::string(251, 'n') + ".txt");
-  ASSERT_TRUE(write_text_file(list, "x").ok());
+  ASSERT_TRUE(write_text_file(at(list), "x").ok());
   EXPECT_EQ(text_of(list), "x");
 }
 
 TEST_F(FileOpsTest, CopyRefusesTheSameFileUnderAnyName) {
   const fs::path photo = make("IMG_0001.JPG", "jpeg bytes");
   fs::create_hard_link(photo, dir_ / "hard.JPG");
-  fs::create_symlink(photo, dir_ / "soft.JPG");
-  for (const auto& to : {photo, dir_ / "hard.JPG", dir_ / "soft.JPG", dir_ / "." / "IMG_0001.JPG"}) {
-    auto status = copy_file(photo, to, Overwrite::yes);
+  for (const auto& to : {photo, dir_ / "hard.JPG", dir_ / "." / "IMG_0001.JPG"}) {
+    auto status = copy_file(scope_, at(photo), at(to), Overwrite::yes);
     ASSERT_FALSE(status.ok()) << to;
     EXPECT_NE(status.error().find("onto itself"), std::string::npos) << status.error();
   }
@@ -132,16 +140,16 @@ TEST_F(FileOpsTest, CopyReplacesOnlyWhenAsked) {
   fs::create_directory(dir_ / "select");
   const fs::path target = dir_ / "select" / "IMG_0001.JPG";
 
-  ASSERT_TRUE(copy_file(photo, target, Overwrite::no).ok());
+  ASSERT_TRUE(copy_file(scope_, at(photo), at(target), Overwrite::no).ok());
   EXPECT_EQ(text_of(target), "new bytes");
 
   std::ofstream(target, std::ios::binary) << "old bytes";
-  auto refused = copy_file(photo, target, Overwrite::no);
+  auto refused = copy_file(scope_, at(photo), at(target), Overwrite::no);
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().starts_with("already exists: ")) << refused.error();
   EXPECT_EQ(text_of(target), "old bytes");
 
-  ASSERT_TRUE(copy_file(photo, target, Overwrite::yes).ok());
+  ASSERT_TRUE(copy_file(scope_, at(photo), at(target), Overwrite::yes).ok());
   EXPECT_EQ(text_of(target), "new bytes");
   EXPECT_EQ(fs::directory_iterator(dir_ / "select")->path().filename(), "IMG_0001.JPG");
 }
@@ -152,7 +160,7 @@ TEST_F(FileOpsTest, FailedCopyLeavesNoHalfFile) {
   Status status = ok_status();
   {
     FileSizeLimit limit(4096);
-    status = copy_file(photo, dir_ / "select" / "IMG_0001.JPG", Overwrite::yes);
+    status = copy_file(scope_, at(photo), at(dir_ / "select" / "IMG_0001.JPG"), Overwrite::yes);
   }
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(fs::is_empty(dir_ / "select"));
@@ -161,10 +169,10 @@ TEST_F(FileOpsTest, FailedCopyLeavesNoHalfFile) {
 TEST_F(FileOpsTest, CopyErrors) {
   const fs::path photo = make("IMG_0001.JPG", "x");
   fs::create_directory(dir_ / "folder");
-  EXPECT_TRUE(copy_file(dir_ / "missing.JPG", dir_ / "b.JPG", Overwrite::yes).error().starts_with("no such file: "));
-  EXPECT_TRUE(copy_file(photo, dir_ / "folder", Overwrite::yes).error().starts_with("is a folder: "));
-  EXPECT_TRUE(copy_file(dir_ / "folder", dir_ / "c", Overwrite::yes).error().starts_with("not a file: "));
-  EXPECT_FALSE(copy_file(photo, dir_ / "missing" / "b.JPG", Overwrite::yes).ok());
+  EXPECT_TRUE(copy_file(scope_, at(dir_ / "missing.JPG"), at(dir_ / "b.JPG"), Overwrite::yes).error().starts_with("no such file: "));
+  EXPECT_TRUE(copy_file(scope_, at(photo), at(dir_ / "folder"), Overwrite::yes).error().starts_with("is a folder: "));
+  EXPECT_TRUE(copy_file(scope_, at(dir_ / "folder"), at(dir_ / "c"), Overwrite::yes).error().starts_with("is a folder: "));
+  EXPECT_FALSE(copy_file(scope_, at(photo), at(dir_ / "missing" / "b.JPG"), Overwrite::yes).ok());
 }
 
 TEST_F(FileOpsTest, ReadWholeOrARange) {
@@ -183,12 +191,12 @@ TEST_F(FileOpsTest, ReadWholeOrARange) {
       {0, 0, ""},
   };
   for (const auto& c : cases) {
-    auto bytes = read_file(file, c.offset, c.length);
+    auto bytes = read_file(scope_, at(file), c.offset, c.length, MAX_FILE_READ_BYTES);
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.expected) << c.offset;
   }
-  EXPECT_TRUE(read_file(dir_ / "missing.bin").error().starts_with("no such file: "));
-  EXPECT_TRUE(read_file(dir_).error().starts_with("is a folder: "));
+  EXPECT_TRUE(read_file(scope_, at(dir_ / "missing.bin"), 0, std::nullopt, MAX_FILE_READ_BYTES).error().starts_with("no such file: "));
+  EXPECT_TRUE(read_file(scope_, at(dir_), 0, std::nullopt, MAX_FILE_READ_BYTES).error().starts_with("is a folder: "));
 }
 
 TEST_F(FileOpsTest, ReadDirGivesKindSizeAndTime) {
@@ -200,7 +208,7 @@ TEST_F(FileOpsTest, ReadDirGivesKindSizeAndTime) {
                                                       std::chrono::milliseconds(1234));
   fs::last_write_time(dir_ / "IMG_0001.JPG", when);
 
-  auto entries = read_dir(dir_);
+  auto entries = read_dir(scope_, at(dir_));
   ASSERT_TRUE(entries.ok()) << entries.error();
   std::map<std::string, DirEntry> by_name;
   for (const auto& e : *entries) by_name[e.name] = e;
@@ -216,16 +224,16 @@ TEST_F(FileOpsTest, ReadDirGivesKindSizeAndTime) {
   EXPECT_FALSE(by_name["dangling"].is_file);
   EXPECT_FALSE(by_name["dangling"].is_directory);
 
-  EXPECT_TRUE(read_dir(dir_ / "missing").error().starts_with("no such file: "));
-  EXPECT_TRUE(read_dir(dir_ / "IMG_0001.JPG").error().starts_with("not a folder: "));
+  EXPECT_TRUE(read_dir(scope_, at(dir_ / "missing")).error().starts_with("no such file: "));
+  EXPECT_TRUE(read_dir(scope_, at(dir_ / "IMG_0001.JPG")).error().starts_with("not a folder: "));
 }
 
 TEST_F(FileOpsTest, ReadTextDecodesUtf8Leniently) {
   const fs::path list = make("list.txt", "\xEF\xBB\xBFIMG_0001\n\xFFIMG_0002\n");
-  auto text = read_text_file(list);
+  auto text = read_text_file(scope_, at(list), MAX_TEXT_READ_BYTES);
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_EQ(*text, "IMG_0001\n\xEF\xBF\xBDIMG_0002\n");
-  EXPECT_TRUE(read_text_file(dir_ / "missing.txt").error().starts_with("no such file: "));
+  EXPECT_TRUE(read_text_file(scope_, at(dir_ / "missing.txt"), MAX_TEXT_READ_BYTES).error().starts_with("no such file: "));
 }
 
 TEST(DecodeUtf8Text, ReplacesEachBrokenSequenceOnce) {
@@ -259,20 +267,20 @@ TEST(DecodeUtf8Text, ReplacesEachBrokenSequenceOnce) {
 
 TEST_F(FileOpsTest, ExistsMakeDirsAndRemove) {
   const fs::path photo = make("IMG_0001.JPG", "x");
-  EXPECT_TRUE(*path_exists(photo));
-  EXPECT_FALSE(*path_exists(dir_ / "missing"));
-  EXPECT_FALSE(*path_exists(photo / "below-a-file"));
+  EXPECT_TRUE(*path_exists(at(photo)));
+  EXPECT_FALSE(*path_exists(at(dir_ / "missing")));
+  EXPECT_FALSE(*path_exists(at(photo / "below-a-file")));
 
   const fs::path deep = dir_ / "セレクト" / "a" / "b";
-  ASSERT_TRUE(make_dirs(deep).ok());
+  ASSERT_TRUE(make_dirs(at(deep)).ok());
   EXPECT_TRUE(fs::is_directory(deep));
-  EXPECT_TRUE(make_dirs(deep).ok());
-  EXPECT_FALSE(make_dirs(photo).ok());
+  EXPECT_TRUE(make_dirs(at(deep)).ok());
+  EXPECT_FALSE(make_dirs(at(photo)).ok());
 
-  EXPECT_TRUE(remove_file(dir_ / "セレクト").error().starts_with("is a folder: "));
+  EXPECT_TRUE(remove_file(at(dir_ / "セレクト")).error().starts_with("is a folder: "));
   EXPECT_TRUE(fs::exists(dir_ / "セレクト"));
-  EXPECT_TRUE(remove_file(dir_ / "missing").error().starts_with("no such file: "));
-  ASSERT_TRUE(remove_file(photo).ok());
+  EXPECT_TRUE(remove_file(at(dir_ / "missing")).error().starts_with("no such file: "));
+  ASSERT_TRUE(remove_file(at(photo)).ok());
   EXPECT_FALSE(fs::exists(photo));
 }
 

@@ -1,6 +1,7 @@
 #include "core/file_scope.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -36,23 +37,28 @@ class FileScopeTest : public ::testing::Test {
   FileScope scope_;
 };
 
-TEST_F(FileScopeTest, AcceptsPathsInsideAnOpenedFolder) {
+// What the scope admits is decided on the path's text; links are refused only
+// when the path is used (file_access_test.cpp).
+TEST_F(FileScopeTest, LocatesPathsInsideAnOpenedFolder) {
   struct Case {
     fs::path given;
-    fs::path resolved;
+    std::string relative;
   } cases[] = {
-      {root(), root()},
-      {root() / "photo.jpg", root() / "photo.jpg"},
-      {root() / "sub" / ".." / "photo.jpg", root() / "photo.jpg"},
-      {root() / "sub-link" / "new.txt", root() / "sub" / "new.txt"},
-      {root() / "not-yet.txt", root() / "not-yet.txt"},
-      {root() / "セレクト" / "deeper" / "IMG_0001.JPG", root() / "セレクト" / "deeper" / "IMG_0001.JPG"},
-      {root() / "." / "photo.jpg", root() / "photo.jpg"},
+      {root(), ""},
+      {root() / "photo.jpg", "photo.jpg"},
+      {root() / "sub" / ".." / "photo.jpg", "photo.jpg"},
+      {root() / "sub-link" / "new.txt", "sub-link/new.txt"},
+      {root() / "not-yet.txt", "not-yet.txt"},
+      {root() / "セレクト" / "deeper" / "IMG_0001.JPG", "セレクト/deeper/IMG_0001.JPG"},
+      {root() / "." / "photo.jpg", "photo.jpg"},
+      {root().string() + "//sub///photo.jpg", "sub/photo.jpg"},
+      {root().string() + "/", ""},
   };
   for (const auto& c : cases) {
-    auto checked = scope_.check(c.given.string(), "readFile");
-    ASSERT_TRUE(checked.ok()) << c.given << ": " << checked.error();
-    EXPECT_EQ(*checked, c.resolved) << c.given;
+    auto located = scope_.locate(c.given.string(), "readFile");
+    ASSERT_TRUE(located.ok()) << c.given << ": " << located.error();
+    EXPECT_EQ(located->relative, c.relative) << c.given;
+    EXPECT_EQ(located->shown, c.given.string());
   }
 }
 
@@ -63,9 +69,6 @@ TEST_F(FileScopeTest, RefusesEverythingElseNamingTheOperation) {
   } cases[] = {
       {"dot-dot escape", (root() / ".." / "outside" / "secret.txt").string()},
       {"dot-dot to the parent", (root() / "..").string()},
-      {"folder link escape", (root() / "escape" / "secret.txt").string()},
-      {"file link escape", (root() / "secret-link.txt").string()},
-      {"new file behind a link escape", (root() / "escape" / "new.txt").string()},
       {"dot-dot through a missing folder", (root() / "missing" / ".." / ".." / "outside" / "x").string()},
       {"relative", "photo.jpg"},
       {"relative with dots", "../outside/secret.txt"},
@@ -73,26 +76,46 @@ TEST_F(FileScopeTest, RefusesEverythingElseNamingTheOperation) {
       {"NUL byte", root().string() + std::string("/photo.jpg\0/../../outside/secret.txt", 36)},
       {"folder not opened", (outside() / "secret.txt").string()},
       {"sibling sharing the prefix", root().string() + "-other/file"},
-      {"through a file", (root() / "photo.jpg" / "x").string()},
   };
   for (const auto& c : cases) {
-    auto checked = scope_.check(c.given, "writeTextFile");
-    ASSERT_FALSE(checked.ok()) << c.why << ": accepted as " << *checked;
-    EXPECT_TRUE(checked.error().starts_with("writeTextFile: ")) << c.why << ": " << checked.error();
+    auto located = scope_.locate(c.given, "writeTextFile");
+    ASSERT_FALSE(located.ok()) << c.why << ": accepted as " << located->relative;
+    EXPECT_TRUE(located.error().starts_with("writeTextFile: not allowed: ")) << c.why << ": " << located.error();
   }
 }
 
-TEST_F(FileScopeTest, OutsideMessageNamesThePath) {
-  const std::string secret = (outside() / "secret.txt").string();
-  EXPECT_EQ(scope_.check(secret, "remove").error(), "remove: not allowed: " + secret + " is outside the opened folders");
+TEST_F(FileScopeTest, OutsideMessageNamesThePathAndNothingElse) {
+  for (const fs::path& outside_path : {outside() / "secret.txt", outside() / "missing.txt", outside() / "secret.txt" / "x",
+                                       outside(), root() / ".." / "outside" / "secret.txt"}) {
+    const std::string given = outside_path.string();
+    EXPECT_EQ(scope_.locate(given, "remove").error(), "remove: not allowed: " + given + " is outside the opened folders");
+  }
 }
 
 TEST_F(FileScopeTest, OpeningAFolderLaterAdmitsIt) {
   const std::string secret = (outside() / "secret.txt").string();
-  ASSERT_FALSE(scope_.check(secret, "readFile").ok());
+  ASSERT_FALSE(scope_.locate(secret, "readFile").ok());
   ASSERT_TRUE(scope_.allow_root(outside()).ok());
-  EXPECT_TRUE(scope_.check(secret, "readFile").ok());
-  EXPECT_TRUE(scope_.check((root() / "secret-link.txt").string(), "readFile").ok());
+  auto located = scope_.locate(secret, "readFile");
+  ASSERT_TRUE(located.ok()) << located.error();
+  EXPECT_EQ(located->relative, "secret.txt");
+}
+
+TEST_F(FileScopeTest, AFolderOpenedAgainIsTheFolderNowAtThatPath) {
+  auto before = scope_.locate((root() / "photo.jpg").string(), "readFile");
+  ASSERT_TRUE(before.ok());
+  fs::rename(root(), base_ / "moved");
+  fs::create_directories(root());
+  ASSERT_TRUE(scope_.allow_root(root()).ok());
+  auto after = scope_.locate((root() / "photo.jpg").string(), "readFile");
+  ASSERT_TRUE(after.ok());
+  struct stat now {}, then {};
+  ASSERT_EQ(::fstat(after->root_fd(), &now), 0);
+  ASSERT_EQ(::fstat(before->root_fd(), &then), 0);
+  EXPECT_NE(now.st_ino, then.st_ino);
+  struct stat fresh {};
+  ASSERT_EQ(::stat(root().c_str(), &fresh), 0);
+  EXPECT_EQ(now.st_ino, fresh.st_ino);
 }
 
 TEST_F(FileScopeTest, RootsMustBeExistingAbsoluteFolders) {
@@ -100,22 +123,51 @@ TEST_F(FileScopeTest, RootsMustBeExistingAbsoluteFolders) {
   EXPECT_FALSE(scope.allow_root("relative/folder").ok());
   EXPECT_FALSE(scope.allow_root(base_ / "missing").ok());
   EXPECT_FALSE(scope.allow_root(root() / "photo.jpg").ok());
-  EXPECT_FALSE(scope.check((root() / "photo.jpg").string(), "readFile").ok());
+  EXPECT_FALSE(scope.locate((root() / "photo.jpg").string(), "readFile").ok());
 }
 
-TEST_F(FileScopeTest, AnOpenedLinkedFolderIsKeptResolved) {
+TEST_F(FileScopeTest, AnOpenedLinkedFolderIsKnownByBothNames) {
   FileScope scope;
   ASSERT_TRUE(scope.allow_root(root() / "escape").ok());
-  EXPECT_TRUE(scope.check((root() / "escape" / "secret.txt").string(), "readFile").ok());
-  EXPECT_TRUE(scope.check((outside() / "secret.txt").string(), "readFile").ok());
-  EXPECT_FALSE(scope.check((root() / "photo.jpg").string(), "readFile").ok());
+  EXPECT_TRUE(scope.locate((root() / "escape" / "secret.txt").string(), "readFile").ok());
+  EXPECT_TRUE(scope.locate((outside() / "secret.txt").string(), "readFile").ok());
+  EXPECT_FALSE(scope.locate((root() / "photo.jpg").string(), "readFile").ok());
 }
 
-TEST_F(FileScopeTest, ChecksRunWhileFoldersAreAdded) {
+TEST_F(FileScopeTest, TheClosestOpenedFolderHoldsANestedPath) {
+  ASSERT_TRUE(scope_.allow_root(root() / "sub").ok());
+  auto located = scope_.locate((root() / "sub" / "a.jpg").string(), "readFile");
+  ASSERT_TRUE(located.ok()) << located.error();
+  EXPECT_EQ(located->relative, "a.jpg");
+}
+
+TEST_F(FileScopeTest, LinkTargetsInsideAnOpenedFolderAreLocated) {
+  auto inside = scope_.link_target(*scope_.locate((root() / "sub-link").string(), "readFile"), "readFile");
+  ASSERT_TRUE(inside.ok()) << inside.error();
+  EXPECT_EQ(inside->relative, "sub");
+  const std::string link = (root() / "secret-link.txt").string();
+  EXPECT_EQ(scope_.link_target(*scope_.locate(link, "readFile"), "readFile").error(),
+            "readFile: not allowed: " + link + " is outside the opened folders");
+}
+
+TEST_F(FileScopeTest, ARelativeLinkClimbsFromTheFolderOnDisk) {
+  FileScope scope;
+  ASSERT_TRUE(scope.allow_root(root() / "escape").ok());  // outside/, opened through a link
+  ASSERT_TRUE(scope.allow_root(root()).ok());
+  fs::create_symlink("../root/photo.jpg", outside() / "up.jpg");
+  auto link = scope.locate((root() / "escape" / "up.jpg").string(), "readFile");
+  ASSERT_TRUE(link.ok()) << link.error();
+  auto target = scope.link_target(*link, "readFile");
+  ASSERT_TRUE(target.ok()) << target.error();
+  EXPECT_EQ(target->relative, "photo.jpg");
+  EXPECT_EQ(target->root->names.front(), root().string());
+}
+
+TEST_F(FileScopeTest, LocatesWhileFoldersAreAdded) {
   std::thread adder([&] {
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(scope_.allow_root(root() / "sub").ok());
   });
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(scope_.check((root() / "photo.jpg").string(), "readFile").ok());
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(scope_.locate((root() / "photo.jpg").string(), "readFile").ok());
   adder.join();
 }
 

@@ -45,5 +45,23 @@ TEST(JpegCodec, DecodesAtTheDctFactorAndEncodesBack) {
   }
 }
 
+// Each repeated scan only warns in the decoder, which then passes over the
+// whole picture once more: thousands of them hold a decoder for a minute.
+TEST(JpegCodec, RefusesProgressiveScansOutOfSequence) {
+  const auto progressive = test_images::encode(test_images::gradient(64, 48), 90, TJSAMP_444, TJFLAG_PROGRESSIVE);
+  const auto header = read_jpeg_header(progressive);
+  ASSERT_TRUE(header.ok()) << header.error();
+  ASSERT_TRUE(decode_jpeg(progressive, *header, {1, 1}).ok());
+  for (int repeats : {1, 3000}) {
+    const auto bomb = test_images::with_last_scan_repeated(progressive, repeats);
+    const auto image = decode_jpeg(bomb, *header, {1, 1});
+    ASSERT_FALSE(image.ok()) << repeats;
+    EXPECT_NE(image.error().find("out of sequence"), std::string::npos) << image.error();
+  }
+  // A progressive file cut short still decodes what is there.
+  const std::vector<uint8_t> cut(progressive.begin(), progressive.begin() + static_cast<long>(progressive.size() * 2 / 3));
+  EXPECT_TRUE(decode_jpeg(cut, *header, {1, 1}).ok());
+}
+
 }  // namespace
 }  // namespace kivrana

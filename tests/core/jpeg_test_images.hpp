@@ -31,12 +31,13 @@ inline RgbImage gradient(int width, int height) {
   });
 }
 
-inline std::vector<uint8_t> encode(const RgbImage& image, int quality = 98, int subsampling = TJSAMP_444) {
+inline std::vector<uint8_t> encode(const RgbImage& image, int quality = 98, int subsampling = TJSAMP_444,
+                                   int flags = 0) {
   tjhandle handle = tjInitCompress();
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   if (tjCompress2(handle, image.pixels.data(), image.width, 0, image.height, TJPF_RGB, &buffer, &size, subsampling,
-                  quality, 0) != 0) {
+                  quality, flags) != 0) {
     throw std::runtime_error(tjGetErrorStr2(handle));
   }
   std::vector<uint8_t> out(buffer, buffer + size);
@@ -74,6 +75,16 @@ inline std::vector<uint8_t> with_segment(std::vector<uint8_t> jpeg, const std::v
 
 inline std::vector<uint8_t> with_orientation(std::vector<uint8_t> jpeg, int orientation) {
   return with_segment(std::move(jpeg), exif_segment(orientation));
+}
+
+// The file with its last scan (SOS segment and data) repeated before the end marker.
+inline std::vector<uint8_t> with_last_scan_repeated(std::vector<uint8_t> jpeg, int times) {
+  std::size_t sos = jpeg.size() - 2;
+  while (sos > 0 && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) --sos;
+  if (sos == 0) throw std::runtime_error("no scan");
+  const std::vector<uint8_t> scan(jpeg.begin() + static_cast<long>(sos), jpeg.end() - 2);
+  for (int i = 0; i < times; ++i) jpeg.insert(jpeg.end() - 2, scan.begin(), scan.end());
+  return jpeg;
 }
 
 // The file with the frame size in its SOF0 header replaced.

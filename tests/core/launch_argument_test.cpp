@@ -78,12 +78,12 @@ TEST(LaunchArgument, OnlyTheLaunchPhotosFolderIsOpenedToTheFileService) {
 
   FileScope scope;
   allow_launch_folder(scope, (root / "shots" / "a.jpg").string());
-  EXPECT_TRUE(scope.check((root / "shots" / "a.jpg").string(), "readFile").ok());
-  EXPECT_FALSE(scope.check((root / "other" / "b.jpg").string(), "readFile").ok());
+  EXPECT_TRUE(scope.locate((root / "shots" / "a.jpg").string(), "readFile").ok());
+  EXPECT_FALSE(scope.locate((root / "other" / "b.jpg").string(), "readFile").ok());
 
   FileScope untouched;
   allow_launch_folder(untouched, std::nullopt);
-  EXPECT_FALSE(untouched.check((root / "shots" / "a.jpg").string(), "readFile").ok());
+  EXPECT_FALSE(untouched.locate((root / "shots" / "a.jpg").string(), "readFile").ok());
   fs::remove_all(root);
 }
 

@@ -17,7 +17,7 @@ TEST(PermissionSet, GrantsEveryOperationThePageCalls) {
       {"window", "outerPosition"},  {"window", "scaleFactor"},    {"window", "setPosition"},
       {"window", "minimize"},       {"window", "toggleMaximize"}, {"window", "close"},
       {"window", "destroy"},        {"window", "onCloseRequested"}, {"dialog", "open"},
-      {"dialog", "message"},        {"fs", "readDir"},            {"fs", "readFile"},
+      {"dialog", "message"},        {"dialog", "saveText"},       {"fs", "readDir"},            {"fs", "readFile"},
       {"fs", "exists"},             {"fs", "readTextFile"},       {"fs", "writeTextFile"},
       {"fs", "mkdir"},              {"fs", "copyFile"},           {"fs", "remove"},
       {"opener", "openUrl"},        {"process", "relaunch"},      {"updater", "check"},

@@ -2,6 +2,7 @@
 // The page's own commands and the file service, through the real host: the
 // launch photo's folder is the one folder the file service may touch.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -145,6 +146,7 @@ test('refused calls reject with a message naming what was refused', TIMEOUT, () 
   fs.writeFileSync(path.join(dir, 'A.JPG'), 'x');
   fs.writeFileSync(path.join(root, 'outside.txt'), 'secret');
   fs.symlinkSync(path.join(root, 'outside.txt'), path.join(dir, 'link.txt'));
+  execFileSync('mkfifo', [path.join(dir, 'kivrana-favorites.txt')]);
   const q = (p) => JSON.stringify(p);
   // No application handles any address here, so an allowed one fails only at the system's launcher.
   const noHandlers = path.join(root, 'no-handlers');
@@ -168,6 +170,11 @@ test('refused calls reject with a message naming what was refused', TIMEOUT, () 
       [`H.fs.writeTextFile(${q(path.join(root, 'new.txt'))}, 'x')`, /outside the opened folders/],
       [`H.fs.copyFile(${q(path.join(dir, 'A.JPG'))}, ${q(path.join(root, 'A.JPG'))})`, /outside the opened folders/],
       [`H.fs.readFile(${q(path.join(dir, 'A.JPG'))}, { offset: -1, length: 2 })`, /offset/],
+      // special files answer at once; reads stay under the caller's cap
+      [`H.fs.readTextFile(${q(path.join(dir, 'kivrana-favorites.txt'))})`, /not a regular file/],
+      [`H.fs.readFile(${q(path.join(dir, 'kivrana-favorites.txt'))})`, /not a regular file/],
+      [`H.fs.readTextFile(${q(path.join(dir, 'A.JPG'))}, { maxBytes: 0 })`, /too large/],
+      [`H.fs.readFile(${q(path.join(dir, 'A.JPG'))}, { maxBytes: 0 })`, /too large/],
       ["H.core.invoke('fs.readDir', { path: 7 })", /path is missing/],
       // addresses the opener may not open
       ["H.opener.openUrl('file:///etc/passwd')", /not allowed/],

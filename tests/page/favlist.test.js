@@ -123,6 +123,39 @@ test('the list text: JPEG first, RAW files in order, CR LF between lines and non
   assert.deepEqual(again.keys('picked'), ['img 1', 'rawonly', '夏の旅'], 'marked in list order');
 });
 
+test('the list text leaves out photos whose names hold TAB, CR or LF: read back, they mark no other photo', () => {
+  const names = ['a.jpg', 'b.jpg', 'a\tb.jpg', 'a\tb.cr3', 'c.jpg', 'd.jpg', 'c\nd.jpg', 'e\r.jpg', 'e.jpg', 'keep.jpg'];
+  const page = openPage();
+  page.run(`loadEntries(${entries(names)}, 'Trip')`);
+  for (const key of ['a\tb', 'c\nd', 'e\r', 'keep']) favOn(page, key);
+  const text = page.run('favListText()');
+  assert.equal(text, 'keep.jpg');
+  assert.equal(page.get('favListLeftOut'), 3);
+
+  const again = openPage();
+  again.run(`loadEntries(${entries(names)}, 'Trip')`);
+  again.run(`applyFavListText(${JSON.stringify(text)})`);
+  assert.deepEqual(again.keys('picked'), ['keep']);
+});
+
+test('desktop: an auto-save that leaves photos out names how many, once for each new count', async () => {
+  const host = fakeHost({ dirs: { '/p': ['a\tb.jpg', 'c\nd.jpg', 'e.jpg'] } });
+  const page = openDesktop(host);
+  await openFolder(page, '/p');
+  const save = async (step) => {
+    step();
+    page.fakes.clock.advance(400);
+    await spin();
+    return page.el('toast').textContent;
+  };
+  assert.equal(await save(() => favOn(page, 'a\tb')), '改行やタブを含む名前の写真1件は一覧に保存できませんでした');
+  assert.equal(host.texts[`/p/${LIST}`], '');
+  page.run("toast('')");
+  assert.equal(await save(() => favOn(page, 'e')), '', 'the same count is not named again');
+  assert.equal(await save(() => favOn(page, 'c\nd')), '改行やタブを含む名前の写真2件は一覧に保存できませんでした');
+  assert.equal(host.texts[`/p/${LIST}`], 'e.jpg');
+});
+
 test('the list file among given files: the new name in any case, the old name exactly', () => {
   const findFavListFile = openPage().get('findFavListFile');
   const pick = (names) => {
@@ -434,6 +467,34 @@ test('the manual save writes into the folder, else offers a download; nothing wi
   await save();
   assert.deepEqual(downloads, [LIST]);
   assert.equal(page.el('toast').textContent, '💾 一覧を .txt で保存しました（1件）');
+});
+
+test('desktop: where the folder cannot be written, the manual save asks the host where to save; no success without a file', async () => {
+  const host = fakeHost({ dirs: { '/ro': ['a.jpg'] } });
+  host.failWrites = true;
+  const asked = [];
+  let answer = async () => '/home/u/Downloads/kivrana-favorites.txt';
+  host.dialog = { saveText: (text, options) => { asked.push([text, plain(options)]); return answer(); } };
+  const page = openDesktop(host);
+  await openFolder(page, '/ro');
+  page.run('wireMarks()');
+  favOn(page, 'a');
+  const save = async () => {
+    page.run("toast('')");
+    await page.el('btnDownloadList').listeners.click[0]();
+    return [page.el('toast').textContent, page.el('toast').className];
+  };
+  const [saved] = await save();
+  assert.equal(saved, '💾 一覧を .txt で保存しました（1件）');
+  assert.deepEqual(asked, [['a.jpg', { defaultName: LIST, title: '一覧を .txt で保存' }]]);
+  assert.equal(host.texts[`/ro/${LIST}`], undefined);
+
+  answer = async () => null;
+  assert.equal((await save())[0], '', 'cancelled: nothing is said');
+  answer = async () => { throw new Error('dialog.saveText: permission denied: /home/u/Downloads/kivrana-favorites.txt'); };
+  assert.deepEqual(await save(), ['お気に入り一覧を保存できませんでした', 'toast show err']);
+  delete host.dialog;
+  assert.deepEqual(await save(), ['お気に入り一覧を保存できませんでした', 'toast show err'], 'no save dialog: no download either');
 });
 
 test('dropped files with a list file: marks come from the pre-load, found in any letter case', async () => {

@@ -264,6 +264,15 @@ test('parseExif: read sizes per kind', async () => {
   }
 });
 
+test('parseExif: the whole-file pass of a huge file reads at most 128 MiB from its start', async () => {
+  for (const [fileName, head] of [['a.nef', rawWithScore(2, 4 * MiB)], ['a.cr3', Buffer.alloc(2 * MiB)]]) {
+    const file = countingFile(fileName, head);
+    file.size = 1024 * MiB;  // a sparse 1 GiB file: only its size matters here
+    await loadReader().get('parseExif')(file);
+    assert.deepEqual(file.reads, [[0, head.length], [0, 128 * MiB]], fileName);
+  }
+});
+
 test('parseExif: the whole RAW file wins only with a strictly higher score', async () => {
   const head = rawWithScore(2, 4 * MiB);
   const cases = [

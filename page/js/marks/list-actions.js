@@ -5,7 +5,7 @@ import { toast } from '../core/toast.js';
 import { itemByKey, items } from '../library/records.js';
 import {
   FAV_LIST_NAME, applyFavListText, favFolderWritable, favListText, favSaveFolder, flushFavListSave, queueFavWrite,
-  readFileText,
+  favLeftOutNote, favListLeftOut, readFileText,
 } from './list-file.js';
 import { offerDownload, saveTextAuto } from './save-text.js';
 import { picked, setViewMode, toggleDelCand, toggleFav } from './sets.js';
@@ -32,13 +32,16 @@ async function downloadFavList() {
   }
   const count = picked.size;
   const text = favListText();
-  let result = { mode: 'download' };
-  if (favFolderWritable() && !favSaveFolder()) offerDownload(FAV_LIST_NAME, text);
-  else result = await queueFavWrite(() => saveTextAuto(FAV_LIST_NAME, text));
+  const leftOut = favListLeftOut ? `（${favLeftOutNote(favListLeftOut)}）` : '';
+  const result = favFolderWritable() && !favSaveFolder()
+    ? await offerDownload(FAV_LIST_NAME, text)
+    : await queueFavWrite(() => saveTextAuto(FAV_LIST_NAME, text));
   if (result.mode === 'folder') {
-    toast(`💾 「${result.folder}」フォルダ直下の「${FAV_LIST_NAME}」へ保存しました（${count}件）。次にこのフォルダを開くと自動で復元されます`);
-  } else {
-    toast(`💾 一覧を .txt で保存しました（${count}件）`);
+    toast(`💾 「${result.folder}」フォルダ直下の「${FAV_LIST_NAME}」へ保存しました（${count}件）。次にこのフォルダを開くと自動で復元されます${leftOut}`);
+  } else if (result.mode === 'download') {
+    toast(`💾 一覧を .txt で保存しました（${count}件）${leftOut}`);
+  } else if (result.mode === 'failed') {
+    toast('お気に入り一覧を保存できませんでした', true);
   }
 }
 

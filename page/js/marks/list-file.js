@@ -18,8 +18,16 @@ import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../sources
 export const FAV_LIST_NAME = 'kivrana-favorites.txt';
 const FAV_LIST_NAME_OLD = 'お気に入り一覧.txt';
 const FAV_SAVE_DELAY_MS = 400;
+/** The most bytes a list file is read with; real lists are a few hundred KB at most. */
+const FAV_LIST_MAX_BYTES = 4 * 1024 * 1024;
+/** Names holding these cannot be stored: they separate the names and lines of the file. */
+const FAV_LIST_SEPARATOR_RE = /[\t\r\n]/;
 
 let favRestoring = false;
+/** Favourites the last list text left out, their names holding a separator. */
+export let favListLeftOut = 0;
+/** The left-out count the last toast named, so auto-saves name each new count once. */
+let favLeftOutShown = 0;
 /** @type {ReturnType<typeof setTimeout>|null} */ let favSaveTimer = null;
 /**
  * The folder whose photos are loaded, set when an opening hands them over:
@@ -56,14 +64,18 @@ function photoFileNames(it) {
 
 /**
  * The list file's content for the current favourites. While a staged load is
- * still reading, the lines of listed photos not read yet are kept.
+ * still reading, the lines of listed photos not read yet are kept. A photo
+ * whose names hold a TAB, CR or LF is left out (counted in favListLeftOut):
+ * read back, its name would split into the names of other photos.
  */
 export function favListText() {
   const lines = [];
+  favListLeftOut = 0;
   for (const key of picked.keys()) {
     const it = itemByKey(key);
     const names = it ? photoFileNames(it) : [];
-    if (names.length) lines.push(names.join('\t'));
+    if (names.some((name) => FAV_LIST_SEPARATOR_RE.test(name))) favListLeftOut += 1;
+    else if (names.length) lines.push(names.join('\t'));
   }
   if (byteLoad.active) {
     for (const [key, names] of favListPending) {
@@ -103,8 +115,18 @@ function saveFavListToFolder() {
   const folder = favSaveFolder();
   if (!folder) return favSaveChain;
   const text = favListText();
+  const leftOut = favListLeftOut;
   return queueFavWrite(() => writeFavListTo(folder, text))
+    .then(() => {
+      if (leftOut > 0 && leftOut !== favLeftOutShown) toast(favLeftOutNote(leftOut), true);
+      favLeftOutShown = leftOut;
+    })
     .catch(() => toast('お気に入り一覧を保存できませんでした', true));
+}
+
+/** @param {number} count favourites left out of the list file */
+export function favLeftOutNote(count) {
+  return `改行やタブを含む名前の写真${count}件は一覧に保存できませんでした`;
 }
 
 /**
@@ -251,7 +273,7 @@ async function desktopReadFavList(dir) {
     const path = joinPath(dir, name);
     try {
       if (hostFs('exists') && !(await T.fs.exists(path))) continue;
-      return { name, text: String(await T.fs.readTextFile(path)) };
+      return { name, text: String(await T.fs.readTextFile(path, { maxBytes: FAV_LIST_MAX_BYTES })) };
     } catch (_) { /* try the next name */ }
   }
   return null;

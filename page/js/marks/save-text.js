@@ -20,7 +20,21 @@ export async function writeHandleText(dirHandle, name, text) {
   }
 }
 
-export function offerDownload(name, text) {
+/**
+ * Hands the text out as a file. The desktop build asks where to save it in the
+ * host's save dialog (there is no download there); the browser downloads it.
+ * @returns {Promise<{mode: 'download'}|{mode: 'cancelled'}|{mode: 'failed'}>}
+ */
+export async function offerDownload(name, text) {
+  if (desktopMode) {
+    if (!T || !T.dialog || typeof T.dialog.saveText !== 'function') return { mode: 'failed' };
+    try {
+      const saved = await T.dialog.saveText(text, { defaultName: name, title: '一覧を .txt で保存' });
+      return saved ? { mode: 'download' } : { mode: 'cancelled' };
+    } catch (_) {
+      return { mode: 'failed' };
+    }
+  }
   const url = URL.createObjectURL(new Blob([text], { type: TEXT_TYPE }));
   const link = document.createElement('a');
   link.href = url;
@@ -29,11 +43,12 @@ export function offerDownload(name, text) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFE_MS);
+  return { mode: 'download' };
 }
 
 /**
  * Writes a text file into the root of the opened folder, else offers it as a download.
- * @returns {Promise<{mode: 'folder', folder: string}|{mode: 'download'}>}
+ * @returns {Promise<{mode: 'folder', folder: string}|{mode: 'download'|'cancelled'|'failed'}>}
  */
 export async function saveTextAuto(name, text) {
   if (desktopMode && rootPath && hostFs('writeTextFile')) {
@@ -48,6 +63,5 @@ export async function saveTextAuto(name, text) {
       return { mode: 'folder', folder: rootName || rootHandle.name || '開いているフォルダ' };
     } catch (_) { /* offered as a download */ }
   }
-  offerDownload(name, text);
-  return { mode: 'download' };
+  return offerDownload(name, text);
 }

@@ -13,6 +13,8 @@ import { exifScore } from './score.js';
 const JPEG_HEAD_BYTES = 262144;
 const CR3_HEAD_BYTES = 2097152;
 const RAW_HEAD_BYTES = 4194304;
+/** The most the whole-file pass reads, from the start: a sparse or huge file must not fill the memory. */
+const WHOLE_PASS_MAX_BYTES = 134217728;
 
 /** @type {Map<string, ExifResult>} cache key → metadata, for the life of the loaded source */
 let exifCache = new Map();
@@ -62,7 +64,7 @@ async function readFileHead(file, end) {
 async function readCr3Metadata(file) {
   const head = parseCr3Buffer(await readFileHead(file, CR3_HEAD_BYTES));
   if (head._cmt3 || file.size <= CR3_HEAD_BYTES) return head;
-  return parseCr3Buffer(await readFileHead(file, file.size));
+  return parseCr3Buffer(await readFileHead(file, Math.min(file.size, WHOLE_PASS_MAX_BYTES)));
 }
 
 async function readRawMetadata(file) {
@@ -70,7 +72,7 @@ async function readRawMetadata(file) {
   const headScore = exifScore(head);
   if (headScore >= 3 || file.size <= RAW_HEAD_BYTES) return head;
   try {
-    const whole = parseTiffRawBuffer(await readFileHead(file, file.size));
+    const whole = parseTiffRawBuffer(await readFileHead(file, Math.min(file.size, WHOLE_PASS_MAX_BYTES)));
     return exifScore(whole) > headScore ? whole : head;
   } catch (e) {
     return head;

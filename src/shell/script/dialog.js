@@ -1,5 +1,5 @@
-// __HOST__.dialog: the file and folder picker, and message and yes/no boxes
-// (both through the host's one message operation).
+// __HOST__.dialog: the file and folder picker, message and yes/no boxes (both
+// through the host's one message operation), and a save-as dialog for a text.
 (() => {
   'use strict';
   const host = window.__HOST__;
@@ -18,6 +18,12 @@
     message: (text, options) => box(text, options, 'ok').then(() => undefined),
     // True when the user chose "Yes".
     ask: (text, options) => box(text, options, 'yesNo').then((yes) => yes === true),
+    // Writes the text where the user chooses, {defaultName} suggested in the
+    // Downloads folder: the path written, or null when cancelled.
+    saveText: (text, options) => {
+      const o = options || {};
+      return call('saveText', { text: String(text), defaultName: o.defaultName, title: o.title });
+    },
   });
   Object.defineProperty(host, 'dialog', { value: dialog, enumerable: true });
 })();

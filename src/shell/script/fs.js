@@ -35,17 +35,19 @@
     // Entries {name, isDirectory, isFile, size, mtime}; size and mtime (ms) are
     // missing where the entry could not be read.
     readDir: (path) => call('readDir', { path }),
-    // A Uint8Array of the whole file, or of {offset, length} within it.
+    // A Uint8Array of the whole file, or of {offset, length} within it;
+    // {maxBytes} refuses a longer answer (the host has a maximum of its own).
     readFile: (path, options) => {
-      const { offset, length } = options || {};
+      const { offset, length, maxBytes } = options || {};
       const from = offset === undefined ? 0 : offset;
-      if (Number.isSafeInteger(from) && from >= 0 && Number.isSafeInteger(length) && length > 2 * PART) {
+      if (maxBytes === undefined && Number.isSafeInteger(from) && from >= 0 && Number.isSafeInteger(length)
+          && length > 2 * PART) {
         return readRange(path, from, length);
       }
-      return call('readFile', { path, offset, length }).then(asBytes);
+      return call('readFile', { path, offset, length, maxBytes }).then(asBytes);
     },
     exists: (path) => call('exists', { path }),
-    readTextFile: (path) => call('readTextFile', { path }),
+    readTextFile: (path, options) => call('readTextFile', { path, maxBytes: options && options.maxBytes }),
     // The host refuses a NUL character in any argument; say so before the call.
     writeTextFile: (path, text) => (String(text).includes('\0')
       ? Promise.reject(new Error('writeTextFile: the text holds a NUL character'))
