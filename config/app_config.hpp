@@ -9,18 +9,9 @@
 #include "core/asset_table.hpp"
 #include "core/permission_check.hpp"
 #include "core/result.hpp"
+#include "core/semantic_version.hpp"
 
 namespace kivrana {
-
-struct SemanticVersion {
-  unsigned major = 0;
-  unsigned minor = 0;
-  unsigned patch = 0;
-  bool operator==(const SemanticVersion&) const = default;
-};
-
-// "MAJOR.MINOR.PATCH" with decimal parts and no leading zeros.
-Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 struct AppIdentity {
   std::string product_name;
