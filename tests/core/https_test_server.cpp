@@ -92,6 +92,7 @@ HttpsTestServer::HttpsTestServer(const std::filesystem::path& cert, const std::f
 }
 
 HttpsTestServer::~HttpsTestServer() {
+  release_held();
   (void)!write(stop_pipe_[1], "x", 1);
   acceptor_.join();
   for (auto& connection : connections_) connection.join();
@@ -109,6 +110,17 @@ void HttpsTestServer::route(const std::string& path, TestReply reply) {
 std::vector<RecordedRequest> HttpsTestServer::requests() const {
   const std::lock_guard lock(mutex_);
   return requests_;
+}
+
+void HttpsTestServer::wait_for_requests(std::size_t count) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_.size() >= count; });
+}
+
+void HttpsTestServer::release_held() {
+  const std::lock_guard lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
 }
 
 void HttpsTestServer::accept_loop() {
@@ -171,7 +183,12 @@ void HttpsTestServer::serve(int fd) {
   {
     const std::lock_guard lock(mutex_);
     requests_.push_back(request);
+    changed_.notify_all();
     if (const auto it = routes_.find(request.path); it != routes_.end()) reply = it->second;
+  }
+  if (reply.mode == TestReply::Mode::held) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return released_; });
   }
 
   if (reply.mode == TestReply::Mode::silent) {
@@ -179,7 +196,7 @@ void HttpsTestServer::serve(int fd) {
   } else {
     const std::size_t announced = reply.body.size() + (reply.mode == TestReply::Mode::short_body ? 100 : 0);
     std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
-    if (reply.status != 204) answer += "Content-Length: " + std::to_string(announced) + "\r\n";
+    if (reply.status != 204 && reply.mode != TestReply::Mode::unsized) answer += "Content-Length: " + std::to_string(announced) + "\r\n";
     for (const auto& [name, value] : reply.headers) answer += name + ": " + value + "\r\n";
     answer += "Connection: close\r\n\r\n";
     const std::string_view body =

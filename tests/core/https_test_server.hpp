@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +31,9 @@ struct TestCertificates {
 };
 
 struct TestReply {
-  enum class Mode { whole, short_body, cut, silent };
+  // unsized: no Content-Length, the end of the connection ends the body;
+  // held: answered whole once release_held() is called
+  enum class Mode { whole, unsized, short_body, cut, silent, held };
   int status = 200;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -53,6 +56,9 @@ class HttpsTestServer {
   std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
   void route(const std::string& path, TestReply reply);
   std::vector<RecordedRequest> requests() const;
+  // Blocks until the server has had `count` requests (or a few seconds passed).
+  void wait_for_requests(std::size_t count) const;
+  void release_held();
 
  private:
   void accept_loop();
@@ -66,6 +72,8 @@ class HttpsTestServer {
   mutable std::mutex mutex_;
   std::map<std::string, TestReply> routes_;
   std::vector<RecordedRequest> requests_;
+  mutable std::condition_variable changed_;
+  bool released_ = false;
   std::vector<std::thread> connections_;
   std::thread acceptor_;
 };
