@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/base64.hpp"
 #include "minisign_signer.hpp"
+#include "test_files.hpp"
 #include "temp_folder.hpp"
 
 namespace kivrana {
@@ -15,17 +14,6 @@ namespace {
 
 std::span<const unsigned char> bytes(std::string_view text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
-}
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_all(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 constexpr std::string_view kPackage = "\x7f" "ELF a package of some bytes";

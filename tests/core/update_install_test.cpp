@@ -1,6 +1,5 @@
 #include "core/update_install.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -14,11 +13,11 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "minisign_signer.hpp"
 #include "temp_folder.hpp"
+#include "test_files.hpp"
 #include "update_test_support.hpp"
 
 namespace kivrana {
@@ -28,23 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kVersionComment = "timestamp:1766100000\tfile:kivrana\tversion:1.20.0";
 constexpr fs::perms kOldMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-ElfIdentity running_identity() { return *read_elf_identity(fs::path("/proc/self/exe")); }
-
-// An ELF header of this test program, for `machine`, and a body.
-std::string elf_program(const std::string& body, std::uint16_t machine = running_identity().machine) {
-  std::string header = read_all("/proc/self/exe").substr(0, sizeof(Elf64_Ehdr));
-  header[EI_NIDENT + 2] = static_cast<char>(machine & 0xff);
-  header[EI_NIDENT + 3] = static_cast<char>(machine >> 8);
-  return header + body;
-}
 
 std::string gzip_of(const std::string& bytes) {
   z_stream stream{};

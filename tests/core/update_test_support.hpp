@@ -1,10 +1,14 @@
 #pragma once
 // What the update tests share: a transport that trusts the test CA, with short
 // time limits, and feed texts.
+#include <elf.h>
+
 #include <string>
 
+#include "core/elf_identity.hpp"
 #include "core/update_check.hpp"
 #include "https_test_server.hpp"
+#include "test_files.hpp"
 
 namespace kivrana {
 
@@ -33,6 +37,17 @@ inline std::string platform_feed(const std::string& version, const std::string& 
          " \"platforms\": {\"windows-x86_64\": {\"url\": \"https://example.invalid/x.msi\", \"signature\": \"eA==\"}, " +
          json_string(platform_key()) + ": {\"url\": " + json_string(url) + ", \"signature\": " + json_string(signature) +
          "}}}";
+}
+
+inline ElfIdentity running_identity() { return *read_elf_identity(std::filesystem::path("/proc/self/exe")); }
+
+// The ELF header of this test program, made out for `machine`, and a body.
+inline std::string elf_program(const std::string& body, std::uint16_t machine = running_identity().machine) {
+  std::string header(sizeof(Elf64_Ehdr), '\0');
+  std::ifstream("/proc/self/exe", std::ios::binary).read(header.data(), static_cast<std::streamsize>(header.size()));
+  header[EI_NIDENT + 2] = static_cast<char>(machine & 0xff);
+  header[EI_NIDENT + 3] = static_cast<char>(machine >> 8);
+  return header + body;
 }
 
 }  // namespace kivrana
