@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::string_view kVersion = KIVRANA_VERSION;
 
+// The page never fetches the update feed itself: the host's update service does.
 std::string content_security_policy() {
-  const std::string update = "https://" KIVRANA_UPDATE_HOST;
   const std::string feedback = "https://" KIVRANA_FEEDBACK_HOST;
   return "default-src 'none'; "
          "script-src 'self' 'unsafe-inline'; "
@@ -17,10 +17,14 @@ std::string content_security_policy() {
          "font-src https://fonts.gstatic.com; "
          "img-src 'self' blob: data:; "
          "connect-src 'self' kivrana: " +
-         update + " " + feedback;
+         feedback;
 }
 
 }  // namespace
+
+UpdaterSettings builtin_updater_settings() {
+  return {.feeds = {"https://" KIVRANA_UPDATE_HOST "/kivrana/latest.json"}, .public_key = KIVRANA_UPDATE_PUBKEY};
+}
 
 const WindowDefinition* AppContext::window(std::string_view label) const {
   for (const auto& w : windows)
@@ -55,8 +59,7 @@ Result<AppContext> build_application_context(AssetTable assets) {
       .identity = std::move(identity),
       .windows = {std::move(main_window)},
       .security = {.content_security_policy = content_security_policy()},
-      .updater = {.feeds = {"https://" KIVRANA_UPDATE_HOST "/kivrana/latest.json"},
-                  .public_key = KIVRANA_UPDATE_PUBKEY},
+      .updater = builtin_updater_settings(),
       .assets = std::move(assets),
       .permissions = build_permission_set(),
   };

@@ -43,8 +43,11 @@ struct SecuritySettings {
 
 struct UpdaterSettings {
   std::vector<std::string> feeds;
-  std::string public_key;  // Base64 text of the minisign public-key file
+  std::string public_key;  // Base64 text of the minisign public-key file; empty: no update service
 };
+
+// The build's update settings (the update host and key are build options).
+UpdaterSettings builtin_updater_settings();
 
 // The page's own origin: the host's local scheme.
 inline constexpr std::string_view PAGE_SCHEME = "kivrana";

@@ -17,6 +17,7 @@
 #include "core/instance_registry.hpp"
 #include "core/launch_argument.hpp"
 #include "core/file_scope.hpp"
+#include "core/own_executable.hpp"
 #include "core/process_table.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/app_service.hpp"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   const bool automation = std::find(args.begin() + (argc > 0), args.end(), "--automation") != args.end();
 
   const auto pid = static_cast<uint32_t>(getpid());
+  // Read before anything could replace the file: an update renames a new one over it.
+  const auto own_file = read_own_executable();
+  const std::filesystem::path executable = own_file ? *own_file : std::filesystem::path();
   const ProcessTable table = ProcessTable::take();
   const bool too_many = register_instance(pid, table);
   auto launch_path = take_launch_file(args);
@@ -123,8 +127,8 @@ int main(int argc, char** argv) {
   builder.service(fs_service(scope));
   builder.service(image_service(scope));
   builder.service(dialog_service(handle, scope));
-  builder.service(updater_service());
-  builder.service(process_service(handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())));
+  builder.service(updater_service(handle, builtin_updater_settings(), executable));
+  builder.service(process_service(handle, executable, std::vector<std::string>(args.begin() + (argc > 0), args.end())));
   builder.service(opener_service(handle));
   builder.service(app_service(handle));
   builder.service(window_service(handle));

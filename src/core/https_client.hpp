@@ -31,9 +31,10 @@ using BodySink = std::function<bool(std::string_view piece)>;
 
 class HttpsClient {
  public:
-  // `ca_file` names the certificates to trust in place of the system's store;
-  // empty means the system's. Verification itself is never switched off.
-  explicit HttpsClient(std::string ca_file = {}) : ca_file_(std::move(ca_file)) {}
+  // Trusts the system's certificate store.
+  HttpsClient() = default;
+  // Trusts the certificates in `ca_file` instead (tests). Verification itself is never switched off.
+  explicit HttpsClient(std::string ca_file) : ca_file_(std::move(ca_file)) {}
 
   // Answers the final status. Only a 2xx body reaches the sink; a body over the
   // cap, a short or cut body, a timeout or any transport fault is a failure.

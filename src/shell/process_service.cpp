@@ -22,19 +22,19 @@ constexpr const char* kScript = R"JS((() => {
 )JS";
 
 // This instance leaves the registry first, so a full registry never refuses
-// its successor; the same executable then starts with the same arguments,
-// without a shell, and this one ends.
-Status relaunch(Application& app, const std::vector<std::string>& arguments) {
-  char* exe = g_file_read_link("/proc/self/exe", nullptr);
-  if (!exe) return Error{"relaunch: the program's own file is unknown"};
-  std::vector<char*> argv = {exe};
+// its successor; the program's file then starts with the same arguments,
+// without a shell, and this one ends. The file's path is the one read at
+// start-up: after an update /proc/self/exe names the replaced, deleted file.
+Status relaunch(Application& app, const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+  if (executable.empty()) return Error{"relaunch: the program's own file is unknown"};
+  std::string exe = executable.string();
+  std::vector<char*> argv = {exe.data()};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   remove_instance(static_cast<uint32_t>(getpid()));
   GError* error = nullptr;
   const bool started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-  g_free(exe);
   if (!started) {
     std::string message = std::string("relaunch: ") + error->message;
     g_error_free(error);
@@ -46,15 +46,17 @@ Status relaunch(Application& app, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-HostService process_service(std::shared_ptr<const AppHandle> app, std::vector<std::string> arguments) {
+HostService process_service(std::shared_ptr<const AppHandle> app, std::filesystem::path executable,
+                            std::vector<std::string> arguments) {
   return {"process", kScript,
-          [app, arguments = std::move(arguments)](std::string_view operation, const HostRequest&, Responder respond) {
+          [app, executable = std::move(executable), arguments = std::move(arguments)](
+              std::string_view operation, const HostRequest&, Responder respond) {
             if (operation != "relaunch") {
               respond(HostReply::error(501, "process." + std::string(operation) + " is not available"));
             } else if (!app->get()) {
               respond(HostReply::error(503, "relaunch: the application is not running"));
             } else {
-              const Status done = relaunch(*app->get(), arguments);
+              const Status done = relaunch(*app->get(), executable, arguments);
               respond(done ? HostReply::json(std::string(JSON_NULL)) : HostReply::error(500, done.error()));
             }
           }};

@@ -73,6 +73,11 @@ TEST(AppConfig, PolicyAllowsWhatThePageNeedsAndNothingElse) {
     EXPECT_NE(csp.find(directive), std::string::npos) << directive;
   EXPECT_EQ(csp.find('*'), std::string::npos) << csp;
   EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos) << csp;
+
+  // The host fetches the update feed; the page may not reach its server.
+  const std::string feed = built().updater.feeds[0];
+  const std::string update_origin = feed.substr(0, feed.find('/', std::string("https://").size()));
+  EXPECT_EQ(csp.find(update_origin), std::string::npos) << csp;
 }
 
 }  // namespace
