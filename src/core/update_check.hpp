@@ -10,10 +10,11 @@
 
 namespace kivrana {
 
-using namespace std::chrono_literals;
-
-inline constexpr TransferLimits FEED_LIMITS{MAX_FEED_BYTES, 15s, 30s, 30s};
-inline constexpr TransferLimits PACKAGE_LIMITS{64 * 1024 * 1024, 15s, 10min, 30s};
+// Size, connect time, whole time and stall time of a transfer.
+inline constexpr TransferLimits FEED_LIMITS{MAX_FEED_BYTES, std::chrono::seconds(15), std::chrono::seconds(30),
+                                            std::chrono::seconds(30)};
+inline constexpr TransferLimits PACKAGE_LIMITS{64 * 1024 * 1024, std::chrono::seconds(15), std::chrono::minutes(10),
+                                               std::chrono::seconds(30)};
 
 // How the updater reaches the server.
 struct UpdateTransport {

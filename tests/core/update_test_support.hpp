@@ -12,6 +12,8 @@
 
 namespace kivrana {
 
+using namespace std::chrono_literals;
+
 inline UpdateTransport test_transport(std::uint64_t package_cap = 1 << 20) {
   return {HttpsClient(TestCertificates::get().ca.string()), {MAX_FEED_BYTES, 2s, 3s, 1s}, {package_cap, 2s, 5s, 1s}};
 }
