@@ -25,14 +25,14 @@ bool is_success(long status) { return status >= 200 && status < 300; }
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
-  long status = 0;
-  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
-  if (!is_success(status)) return length;  // an error page is not kept
   transfer->received += length;
   if (transfer->received > transfer->max_bytes) {
     transfer->over_cap = true;
     return CURL_WRITEFUNC_ERROR;
   }
+  long status = 0;
+  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (!is_success(status)) return length;  // an error page is read, within the cap, but not kept
   if (!(*transfer->sink)(std::string_view(data, length))) {
     transfer->refused_by_sink = true;
     return CURL_WRITEFUNC_ERROR;
