@@ -47,29 +47,39 @@ bool write_all(SSL* ssl, std::string_view bytes) {
 }  // namespace
 
 const TestCertificates& TestCertificates::get() {
-  static const TestCertificates certificates = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivrana-tls-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
-    const std::string d = dir.string() + "/";
-    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
-    run("openssl req -x509 " + key + " -keyout " + d + "ca.key -out " + d + "ca.pem -days 2 -subj /CN=kivrana-test-ca");
-    auto issue = [&](const std::string& name, const std::string& san) {
-      std::filesystem::path ext = dir / (name + ".ext");
-      std::ofstream(ext) << "subjectAltName=" << san << "\n";
-      run("openssl req " + key + " -keyout " + d + name + ".key -out " + d + name + ".csr -subj /CN=" + name);
-      run("openssl x509 -req -in " + d + name + ".csr -CA " + d + "ca.pem -CAkey " + d + "ca.key -CAcreateserial -days 2" +
-          " -extfile " + ext.string() + " -out " + d + name + ".pem");
-    };
-    issue("host", "IP:127.0.0.1,DNS:localhost");
-    issue("other", "DNS:other.invalid");
-    run("openssl req -x509 " + key + " -keyout " + d + "self.key -out " + d + "self.pem -days 2 -subj /CN=127.0.0.1" +
-        " -addext subjectAltName=IP:127.0.0.1");
-    // The folder stays until the run ends: the servers read from it.
-    std::atexit([] { std::filesystem::remove_all(TestCertificates::get().ca.parent_path()); });
-    return TestCertificates{dir / "ca.pem",    dir / "host.pem", dir / "host.key", dir / "other.pem",
-                            dir / "other.key", dir / "self.pem", dir / "self.key"};
-  }();
+  static const TestCertificates certificates;
   return certificates;
+}
+
+TestCertificates::TestCertificates() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kivrana-tls-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(pattern.data());
+  const std::string d = dir.string() + "/";
+  const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
+  run("openssl req -x509 " + key + " -keyout " + d + "ca.key -out " + d + "ca.pem -days 2 -subj /CN=kivrana-test-ca");
+  auto issue = [&](const std::string& name, const std::string& san) {
+    const std::filesystem::path ext = dir / (name + ".ext");
+    std::ofstream(ext) << "subjectAltName=" << san << "\n";
+    run("openssl req " + key + " -keyout " + d + name + ".key -out " + d + name + ".csr -subj /CN=" + name);
+    run("openssl x509 -req -in " + d + name + ".csr -CA " + d + "ca.pem -CAkey " + d + "ca.key -CAcreateserial -days 2" +
+        " -extfile " + ext.string() + " -out " + d + name + ".pem");
+  };
+  issue("host", "IP:127.0.0.1,DNS:localhost");
+  issue("other", "DNS:other.invalid");
+  run("openssl req -x509 " + key + " -keyout " + d + "self.key -out " + d + "self.pem -days 2 -subj /CN=127.0.0.1" +
+      " -addext subjectAltName=IP:127.0.0.1");
+  ca = dir / "ca.pem";
+  host_cert = dir / "host.pem";
+  host_key = dir / "host.key";
+  other_name_cert = dir / "other.pem";
+  other_name_key = dir / "other.key";
+  self_signed_cert = dir / "self.pem";
+  self_signed_key = dir / "self.key";
+}
+
+TestCertificates::~TestCertificates() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ca.parent_path(), ignored);
 }
 
 HttpsTestServer::HttpsTestServer(const std::filesystem::path& cert, const std::filesystem::path& key) {

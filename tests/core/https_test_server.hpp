@@ -17,8 +17,11 @@
 
 namespace kivrana {
 
-// Certificates made once per test run with the openssl tool, in a temporary folder.
+// Certificates made once per test run with the openssl tool, in a temporary
+// folder that goes when the run ends.
 struct TestCertificates {
+  static const TestCertificates& get();
+
   std::filesystem::path ca;            // the CA the client is given
   std::filesystem::path host_cert;     // for 127.0.0.1, from that CA
   std::filesystem::path host_key;
@@ -27,7 +30,9 @@ struct TestCertificates {
   std::filesystem::path self_signed_cert;  // for 127.0.0.1, from no known CA
   std::filesystem::path self_signed_key;
 
-  static const TestCertificates& get();
+ private:
+  TestCertificates();
+  ~TestCertificates();
 };
 
 struct TestReply {
