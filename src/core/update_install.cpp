@@ -149,7 +149,7 @@ Status install_update(const UpdateTransport& transport, const UpdateOffer& offer
   if (!program) return Error{program.error()};
 
   int error = 0;
-  if (program->size() != package->size() || *program != *package) {
+  if (*program != *package) {  // unpacked: the file gets the program instead
     if (ftruncate(temp.fd(), 0) != 0) return failure("cannot write the program", errno);
     if (!write_all(temp.fd(), program->data(), program->size(), 0, error)) return failure("cannot write the program", error);
   }
