@@ -1,7 +1,5 @@
 #include "config/app_config.hpp"
 
-#include <charconv>
-
 #include "config/permission_set.hpp"
 
 namespace kivrana {
@@ -10,16 +8,8 @@ namespace {
 
 constexpr std::string_view kVersion = KIVRANA_VERSION;
 
-Result<unsigned> parse_version_part(std::string_view part) {
-  if (part.empty() || (part.size() > 1 && part[0] == '0')) return Error{"bad version part"};
-  unsigned value = 0;
-  const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-  if (ec != std::errc{} || end != part.data() + part.size()) return Error{"bad version part"};
-  return value;
-}
-
+// The page never fetches the update feed itself: the host's update service does.
 std::string content_security_policy() {
-  const std::string update = "https://" KIVRANA_UPDATE_HOST;
   const std::string feedback = "https://" KIVRANA_FEEDBACK_HOST;
   return "default-src 'none'; "
          "script-src 'self' 'unsafe-inline'; "
@@ -27,25 +17,13 @@ std::string content_security_policy() {
          "font-src https://fonts.gstatic.com; "
          "img-src 'self' blob: data:; "
          "connect-src 'self' kivrana: " +
-         update + " " + feedback;
+         feedback;
 }
 
 }  // namespace
 
-Result<SemanticVersion> parse_semantic_version(std::string_view text) {
-  SemanticVersion version;
-  unsigned* parts[] = {&version.major, &version.minor, &version.patch};
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::size_t dot = text.find('.', start);
-    const bool last = i == 2;
-    if (last != (dot == std::string_view::npos)) return Error{"version \"" + std::string(text) + "\" is not MAJOR.MINOR.PATCH"};
-    const auto part = parse_version_part(text.substr(start, last ? std::string_view::npos : dot - start));
-    if (!part) return Error{"version \"" + std::string(text) + "\" is not MAJOR.MINOR.PATCH"};
-    *parts[i] = *part;
-    start = dot + 1;
-  }
-  return version;
+UpdaterSettings builtin_updater_settings() {
+  return {.feeds = {"https://" KIVRANA_UPDATE_HOST "/kivrana/latest.json"}, .public_key = KIVRANA_UPDATE_PUBKEY};
 }
 
 const WindowDefinition* AppContext::window(std::string_view label) const {
@@ -81,8 +59,7 @@ Result<AppContext> build_application_context(AssetTable assets) {
       .identity = std::move(identity),
       .windows = {std::move(main_window)},
       .security = {.content_security_policy = content_security_policy()},
-      .updater = {.feeds = {"https://" KIVRANA_UPDATE_HOST "/kivrana/latest.json"},
-                  .public_key = KIVRANA_UPDATE_PUBKEY},
+      .updater = builtin_updater_settings(),
       .assets = std::move(assets),
       .permissions = build_permission_set(),
   };

@@ -10,18 +10,9 @@
 #include "core/asset_table.hpp"
 #include "core/permission_check.hpp"
 #include "core/result.hpp"
+#include "core/semantic_version.hpp"
 
 namespace kivrana {
-
-struct SemanticVersion {
-  unsigned major = 0;
-  unsigned minor = 0;
-  unsigned patch = 0;
-  bool operator==(const SemanticVersion&) const = default;
-};
-
-// "MAJOR.MINOR.PATCH" with decimal parts and no leading zeros.
-Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 struct AppIdentity {
   std::string product_name;
@@ -53,8 +44,11 @@ struct SecuritySettings {
 
 struct UpdaterSettings {
   std::vector<std::string> feeds;
-  std::string public_key;  // Base64 text of the minisign public-key file
+  std::string public_key;  // Base64 text of the minisign public-key file; empty: no update service
 };
+
+// The build's update settings (the update host and key are build options).
+UpdaterSettings builtin_updater_settings();
 
 struct AppContext {
   AppIdentity identity;

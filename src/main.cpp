@@ -17,6 +17,7 @@
 #include "core/instance_registry.hpp"
 #include "core/launch_argument.hpp"
 #include "core/file_scope.hpp"
+#include "core/own_executable.hpp"
 #include "core/process_table.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/application.hpp"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
   const bool automation = std::find(args.begin() + (argc > 0), args.end(), "--automation") != args.end();
 
   const auto pid = static_cast<uint32_t>(getpid());
+  // Read before anything could replace the file: an update renames a new one over it.
+  const auto own_file = read_own_executable();
+  const std::filesystem::path executable = own_file ? *own_file : std::filesystem::path();
   const ProcessTable table = ProcessTable::take();
   const bool too_many = !register_instance(pid, table);
   std::error_code no_working_dir;
@@ -89,8 +93,9 @@ int main(int argc, char** argv) {
   builder.manage(launch);
   builder.manage(handle);
   builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
-  for (auto& service : host_services({scope, handle, std::vector<std::string>(args.begin() + (argc > 0), args.end())}))
-    builder.service(std::move(service));
+  ServiceContext services{scope, handle, std::vector<std::string>(args.begin() + (argc > 0), args.end()), executable,
+                          builtin_updater_settings()};
+  for (auto& service : host_services(services)) builder.service(std::move(service));
   builder.commands([launch](const HostRequest& request) { return command_router(*launch, request); });
 
   auto context = build_context_on_thread(AssetTable({embedded_page()}));

@@ -17,8 +17,9 @@ std::vector<HostService> host_services(const ServiceContext& context) {
   services.push_back(fs_service(context.scope));
   services.push_back(image_service(context.scope));
   services.push_back(opener_service(context.app));
-  services.push_back(process_service(context.app, context.arguments));
-  services.push_back(updater_service());
+  services.push_back(process_service(context.app, context.executable, context.arguments));
+  if (auto updater = updater_service(context.app, context.updater, context.executable))
+    services.push_back(std::move(*updater));
   services.push_back(app_service(context.app));
   services.push_back(window_service(context.app));
   return services;

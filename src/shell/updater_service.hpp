@@ -1,10 +1,20 @@
 #pragma once
-// The update service's place: its grants and its member, whose check
-// answers that no update service is available yet.
+// The update service: checks the update feed and installs a found update over
+// the running executable. Only a build with an update key has it (and so the
+// page's __HOST__.updater member).
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "config/app_config.hpp"
+#include "shell/app_handle.hpp"
 #include "shell/host_service.hpp"
 
 namespace kivrana {
 
-HostService updater_service();
+// `executable` is the program's own file as read at start-up; no service
+// without a usable key.
+std::optional<HostService> updater_service(std::shared_ptr<const AppHandle> app, const UpdaterSettings& settings,
+                                           std::filesystem::path executable);
 
 }  // namespace kivrana

@@ -56,14 +56,15 @@ test('a launch photo\'s path comes back exactly as given, on every call', TIMEOU
   }).finally(() => fs.rmSync(root, { recursive: true, force: true }));
 });
 
+// A build without an update key has no update service: no member, no operations.
 test('the service members sit on __HOST__ in their order, after the framework\'s own', TIMEOUT, () =>
   withApp({}, async (app) => {
     const keys = await app.execute('return Object.keys(__HOST__)');
-    assert.deepEqual(keys, ['core', 'event', 'app', 'dpi', 'window', '__emit', 'dialog', 'fs', 'image', 'opener', 'process', 'updater']);
+    assert.deepEqual(keys, ['core', 'event', 'app', 'dpi', 'window', '__emit', 'dialog', 'fs', 'image', 'opener', 'process']);
     assert.deepEqual(await hostCall(app, 'H.app.getVersion()'), { value: '1.19.0' });
     assert.deepEqual(await hostCall(app, 'H.app.getName()'), { value: 'Kivrana' });
     assert.deepEqual(await hostCall(app, "H.core.invoke('app.getVersion')"), { value: '1.19.0' });
-    assert.match((await hostCall(app, 'H.updater.check()')).error, /not available/);
+    assert.match((await hostCall(app, "H.core.invoke('updater.check')")).error, /updater\.check is not available/);
   }));
 
 test('files round trip in the launch photo\'s folder: listing, bytes whole and in ranges, text, folders, copies, removal', TIMEOUT, () => {

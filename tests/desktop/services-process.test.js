@@ -3,6 +3,7 @@
 // starts again with the same arguments, even with the instance limit reached.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
@@ -53,5 +54,51 @@ test('relaunch starts the same program with the same arguments while two other i
     }
     await app.quit();
     await removeHome(home);
+  }
+});
+
+// Running processes started from exactly this file (a replaced file reads "… (deleted)").
+function runningFrom(file) {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((entry) => {
+    try {
+      return fs.readlinkSync(`/proc/${entry}/exe`) === file;
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
+test('after its file was replaced, relaunch starts the new file with the same arguments', TIMEOUT, async () => {
+  const home = makeDataDir();
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-swap-'));
+  const program = path.join(folder, 'kivrana');
+  fs.copyFileSync(BINARY, program);
+  fs.chmodSync(program, 0o755);
+  const app = await startApp({ binary: program, args: ['--swapped'], dataDir: home });
+  let successor = null;
+  try {
+    // What an install does: a new file renamed over the running one.
+    const fresh = path.join(folder, '.kivrana.new');
+    fs.copyFileSync(BINARY, fresh);
+    fs.chmodSync(fresh, 0o755);
+    fs.renameSync(fresh, program);
+    assert.match(fs.readlinkSync(`/proc/${app.pid}/exe`), / \(deleted\)$/);
+
+    await app.execute('setTimeout(() => __HOST__.process.relaunch(), 300);');
+    await waitUntil(() => !alive(app.pid), 10000, 'the first instance to end');
+    successor = await waitUntil(() => runningFrom(program)[0], 10000, 'an instance from the new file');
+    const argv = fs.readFileSync(`/proc/${successor}/cmdline`, 'utf8').split('\0').slice(0, -1);
+    assert.deepEqual(argv, [program, '--automation', '--swapped']);
+  } finally {
+    if (successor) {
+      const pids = [successor, ...descendantsOf(successor)];
+      process.kill(successor, 'SIGTERM');
+      await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
+        for (const pid of pids.filter(alive)) process.kill(pid, 'SIGKILL');
+      });
+    }
+    await app.quit();
+    removeDir(home);
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 });

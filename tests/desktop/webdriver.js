@@ -220,7 +220,7 @@ async function stopDriver(driver) {
  *   dataDir: home to reuse (website data, cache, temporary directory; a fresh one by default)
  *   launchItself: start the app here, not through the driver, so that `exited` gives its exit code
  */
-async function startApp({ args = [], env = {}, dataDir, launchItself = false } = {}) {
+async function startApp({ args = [], env = {}, dataDir, launchItself = false, binary = BINARY } = {}) {
   const ownsDataDir = !dataDir;
   const home = dataDir || makeDataDir();
   const port = await freePort();
@@ -228,7 +228,7 @@ async function startApp({ args = [], env = {}, dataDir, launchItself = false } =
   let driverArgs = [`--port=${port}`];
   if (launchItself) {
     const inspector = `127.0.0.1:${await freePort()}`;
-    app = spawn(BINARY, ['--automation', ...args], {
+    app = spawn(binary, ['--automation', ...args], {
       env: appEnv(home, { ...env, WEBKIT_INSPECTOR_SERVER: inspector }),
       stdio: ['ignore', 'ignore', 'pipe'],
     });
@@ -253,7 +253,7 @@ async function startApp({ args = [], env = {}, dataDir, launchItself = false } =
         return false;
       }
     }, START_TIMEOUT_MS, 'WebKitWebDriver');
-    const browserOptions = app ? {} : { binary: BINARY, args: ['--automation', ...args] };
+    const browserOptions = app ? {} : { binary, args: ['--automation', ...args] };
     const session = await request(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': browserOptions } },
     });
