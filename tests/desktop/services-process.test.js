@@ -98,7 +98,7 @@ test('after its file was replaced, relaunch starts the new file with the same ar
       });
     }
     await app.quit();
-    removeDir(home);
+    await removeHome(home);
     fs.rmSync(folder, { recursive: true, force: true });
   }
 });
