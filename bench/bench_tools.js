@@ -1,7 +1,8 @@
 'use strict';
-// Figures read off the X screen, with no automation in the program measured:
-// builds bench/screen_watch.cpp and bench/bare_window.cpp into the build's
-// bench directory and runs programs under the watcher.
+// What the desktop benches measure beside the app: figures read off the X
+// screen with no automation in the program measured (bench/screen_watch.cpp),
+// a bare WebKitGTK window (bench/bare_window.cpp) and the decoder's own cost
+// of a fit copy (bench/native_decode.cpp), built into the build's bench folder.
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -11,7 +12,9 @@ const { BINARY, appEnv, makeDataDir, removeDir } = require(path.join(__dirname, 
 const OUT = path.join(path.dirname(BINARY), 'bench');
 const SCREEN_WATCH = path.join(OUT, 'screen_watch');
 const BARE_WINDOW = path.join(OUT, 'bare_window');
-const PAGE_BACKGROUND = '0f0f10'; // the page's --bg, and the bare window's
+const NATIVE_DECODE = path.join(OUT, 'native_decode');
+// The page's --bg (and the bare window's), matched closely.
+const PAGE_BACKGROUND = { colour: '0f0f10', tolerance: 24 };
 
 function pkgConfig(...names) {
   return execFileSync('pkg-config', ['--cflags', '--libs', ...names], { encoding: 'utf8' }).trim().split(/\s+/);
@@ -23,6 +26,9 @@ function buildTools() {
     path.join(__dirname, source), ...libs], { stdio: 'inherit' });
   build('screen_watch.cpp', SCREEN_WATCH, ['-lX11']);
   build('bare_window.cpp', BARE_WINDOW, pkgConfig('gtk+-3.0', 'webkit2gtk-4.1'));
+  const core = path.join(__dirname, '..', 'src', 'core');
+  build('native_decode.cpp', NATIVE_DECODE, ['-DNDEBUG', `-I${path.join(__dirname, '..', 'src')}`,
+    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), ...pkgConfig('libturbojpeg')]);
 }
 
 // A private X server with a white root, so the dark page stands out from the
@@ -37,16 +43,18 @@ function inOwnScreen(script, args) {
 
 /**
  * Runs a command with a data directory of its own until `fraction` of the
- * screen shows `colour`, and ends it.
+ * screen shows the colour, and ends it.
+ * @param {{colour: string, tolerance: number}} look RRGGBB and the distance per channel
  * @returns {{changed: number, shown: number}} ms from the start to the first
  *   change of the screen and to the colour; shown is -1 on a timeout
  */
-function watch(colour, fraction, timeoutMs, command, args = []) {
+function watch(look, fraction, timeoutMs, command, args = []) {
   const home = makeDataDir();
   try {
     let out;
     try {
-      out = execFileSync(SCREEN_WATCH, [colour, String(fraction), String(timeoutMs), command, ...args],
+      out = execFileSync(SCREEN_WATCH, [look.colour, String(look.tolerance), String(fraction),
+        String(timeoutMs), command, ...args],
         { encoding: 'utf8', env: appEnv(home), stdio: ['ignore', 'pipe', 'ignore'] });
     } catch (error) {
       out = String(error.stdout || '');
@@ -58,10 +66,17 @@ function watch(colour, fraction, timeoutMs, command, args = []) {
   }
 }
 
+/** The decoder's median ms for a fit copy of the file at the width. */
+function nativeDecodeMs(file, width) {
+  return Number(execFileSync(NATIVE_DECODE, [file, String(width)], { encoding: 'utf8' }));
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
 function loadNote() {
   return `load average ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`;
 }
 
-module.exports = { buildTools, inOwnScreen, watch, median, loadNote, BARE_WINDOW, PAGE_BACKGROUND };
+module.exports = {
+  buildTools, inOwnScreen, watch, nativeDecodeMs, median, loadNote, BARE_WINDOW, PAGE_BACKGROUND,
+};
