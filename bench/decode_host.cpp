@@ -1,6 +1,8 @@
 // Host-side decode figures: fit-size (1920 px, quality 92), thumbnail
 // (192 px, quality 82) and full-size (quality 92) renders of generated 24 and 45 megapixel JPEGs, and
-// photos per second with 2 and 8 renders in flight on the decode pool.
+// photos per second with 2 and 8 renders in flight on the decode pool; and
+// a fit copy for a 2,516 px stage step by step beside the decoder's own
+// 1/2-scale decode of the same file.
 // Extra JPEG paths on the command line are measured the same way.
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -103,19 +105,20 @@ double median_of(Step step) {
 // 1/2-scale decode of the same file (the least a fit copy can cost).
 void stage_breakdown(const Sample& s) {
   const JpegHeader header = *read_jpeg_header(s.jpeg);
-  const ScaleFactor factor = choose_dct_scale(header.width, STAGE_WIDTH, decoder_reductions());
+  const int width = std::min(STAGE_WIDTH, header.width);
+  const ScaleFactor factor = choose_dct_scale(header.width, width, decoder_reductions());
   const RgbImage decoded = *decode_jpeg(s.jpeg, header, factor);
-  const int height = static_cast<int>((static_cast<int64_t>(STAGE_WIDTH) * header.height + header.width - 1) / header.width);
+  const int height = static_cast<int>((static_cast<int64_t>(width) * header.height + header.width - 1) / header.width);
   const PixelBox all{0, 0, double(decoded.width), double(decoded.height)};
-  const RgbImage sized = resample(decoded, all, STAGE_WIDTH, height);
+  const RgbImage sized = resample(decoded, all, width, height);
 
   const double decode_ms = median_of([&] { (void)decode_jpeg(s.jpeg, header, factor); });
-  const double resample_ms = median_of([&] { (void)resample(decoded, all, STAGE_WIDTH, height); });
-  const double across_ms = median_of([&] { (void)resample(decoded, all, STAGE_WIDTH, decoded.height); });
+  const double resample_ms = median_of([&] { (void)resample(decoded, all, width, height); });
+  const double across_ms = median_of([&] { (void)resample(decoded, all, width, decoded.height); });
   const double encode_ms = median_of([&] { (void)encode_jpeg(sized, FIT_QUALITY); });
-  const double render_ms = median_ms(s.jpeg, request(STAGE_WIDTH, FIT_QUALITY));
+  const double render_ms = median_ms(s.jpeg, request(width, FIT_QUALITY));
   const double native_ms = median_of([&] { (void)decode_jpeg(s.jpeg, header, ScaleFactor{1, 2}); });
-  std::printf("%s, fit %d px (decoded at %d/%d to %d px):\n", s.name.c_str(), STAGE_WIDTH, factor.num, factor.denom,
+  std::printf("%s, fit %d px (decoded at %d/%d to %d px):\n", s.name.c_str(), width, factor.num, factor.denom,
               decoded.width);
   std::printf("  decode %.1f ms, resample %.1f ms (horizontal pass alone %.1f ms), encode %.1f ms\n", decode_ms,
               resample_ms, across_ms, encode_ms);

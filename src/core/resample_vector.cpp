@@ -23,6 +23,11 @@ __m128i load4(const uint8_t* p) {
   return _mm_cvtsi32_si128(v);
 }
 
+// Two neighbouring RGB pixels as 16-bit (first, second) pairs per channel.
+__m128i pair_of(const uint8_t* pixel, __m128i zero) {
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(load4(pixel), load4(pixel + 3)), zero);
+}
+
 }  // namespace
 
 void filter_across_vector(const uint8_t* in, const TapTable& columns, uint8_t* out) {
@@ -32,11 +37,15 @@ void filter_across_vector(const uint8_t* in, const TapTable& columns, uint8_t* o
   for (int i = 0; i < outputs; ++i, out += 3) {
     const uint8_t* pixel = in + static_cast<std::size_t>(columns.start[i]) * 3;
     const int16_t* weights = columns.weights_of(i);
-    __m128i sum = half;  // lanes r, g, b and one unused
-    for (int k = 0; k < columns.count; k += 2, pixel += 6) {
-      const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load4(pixel), load4(pixel + 3)), zero);
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(pair, weight_pair(weights + k)));
+    // Lanes r, g, b and one unused; two sums, so one pair need not wait for the last.
+    __m128i sum = half, other = zero;
+    int k = 0;
+    for (; k + 4 <= columns.count; k += 4, pixel += 12) {
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(pair_of(pixel, zero), weight_pair(weights + k)));
+      other = _mm_add_epi32(other, _mm_madd_epi16(pair_of(pixel + 6, zero), weight_pair(weights + k + 2)));
     }
+    if (k < columns.count) sum = _mm_add_epi32(sum, _mm_madd_epi16(pair_of(pixel, zero), weight_pair(weights + k)));
+    sum = _mm_add_epi32(sum, other);
     const __m128i words = _mm_packs_epi32(_mm_srai_epi32(sum, WEIGHT_BITS), zero);
     const int32_t rgb = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
     std::memcpy(out, &rgb, 3);
