@@ -1,6 +1,8 @@
 // Host-side decode figures: fit-size (1920 px, quality 92), thumbnail
 // (192 px, quality 82) and full-size (quality 92) renders of generated 24 and 45 megapixel JPEGs, and
-// photos per second with 2 and 8 renders in flight on the decode pool.
+// photos per second with 2 and 8 renders in flight on the decode pool; and
+// a fit copy for a 2,516 px stage step by step beside the decoder's own
+// 1/2-scale decode of the same file.
 // Extra JPEG paths on the command line are measured the same way.
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -17,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dct_scale.hpp"
 #include "core/decode_pool.hpp"
+#include "core/image_resample.hpp"
 #include "core/jpeg_codec.hpp"
 #include "core/jpeg_render.hpp"
 
@@ -28,6 +32,7 @@ namespace {
 
 constexpr int RUNS = 7;
 constexpr int FIT_WIDTH = 1920, THUMB_WIDTH = 192;
+constexpr int STAGE_WIDTH = 2516;  // a fit copy for a wide, high-density screen
 constexpr int PHOTOS_PER_THROUGHPUT_RUN = 24;
 
 struct Sample {
@@ -84,6 +89,43 @@ double median_ms(const std::vector<uint8_t>& jpeg, const RenderRequest& r) {
   return times[times.size() / 2];
 }
 
+template <typename Step>
+double median_of(Step step) {
+  std::vector<double> times;
+  for (int i = 0; i < RUNS; ++i) {
+    const auto start = Clock::now();
+    step();
+    times.push_back(ms_since(start));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The fit copy at the stage width step by step, beside the decoder's own
+// 1/2-scale decode of the same file (the least a fit copy can cost).
+void stage_breakdown(const Sample& s) {
+  const JpegHeader header = *read_jpeg_header(s.jpeg);
+  const int width = std::min(STAGE_WIDTH, header.width);
+  const ScaleFactor factor = choose_dct_scale(header.width, width, decoder_reductions());
+  const RgbImage decoded = *decode_jpeg(s.jpeg, header, factor);
+  const int height = static_cast<int>((static_cast<int64_t>(width) * header.height + header.width - 1) / header.width);
+  const PixelBox all{0, 0, double(decoded.width), double(decoded.height)};
+  const RgbImage sized = resample(decoded, all, width, height);
+
+  const double decode_ms = median_of([&] { (void)decode_jpeg(s.jpeg, header, factor); });
+  const double resample_ms = median_of([&] { (void)resample(decoded, all, width, height); });
+  const double across_ms = median_of([&] { (void)resample(decoded, all, width, decoded.height); });
+  const double encode_ms = median_of([&] { (void)encode_jpeg(sized, FIT_QUALITY); });
+  const double render_ms = median_ms(s.jpeg, request(width, FIT_QUALITY));
+  const double native_ms = median_of([&] { (void)decode_jpeg(s.jpeg, header, ScaleFactor{1, 2}); });
+  std::printf("%s, fit %d px (decoded at %d/%d to %d px):\n", s.name.c_str(), width, factor.num, factor.denom,
+              decoded.width);
+  std::printf("  decode %.1f ms, resample %.1f ms (horizontal pass alone %.1f ms), encode %.1f ms\n", decode_ms,
+              resample_ms, across_ms, encode_ms);
+  std::printf("  fit copy %.1f ms; native 1/2-scale decode %.1f ms; ratio %.2f (goal <= 2)\n", render_ms, native_ms,
+              render_ms / native_ms);
+}
+
 // Keeps `in_flight` renders submitted at a time until `total` are done.
 double photos_per_second(const std::vector<uint8_t>& jpeg, int in_flight, int total) {
   DecodePool pool;
@@ -133,6 +175,9 @@ int main(int argc, char** argv) {
                 median_ms(s.jpeg, request(THUMB_WIDTH, THUMBNAIL_QUALITY)),
                 median_ms(s.jpeg, request(MAX_JPEG_SIDE, FIT_QUALITY)));
   }
+
+  std::printf("\n");
+  for (const Sample& s : samples) stage_breakdown(s);
 
   std::printf("\nfit 1920 renders of the 24 MP photo on %u pool workers\n", DecodePool::default_workers());
   for (int in_flight : {2, 8}) {

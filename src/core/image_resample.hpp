@@ -1,7 +1,6 @@
 #pragma once
-// Good-quality resizing: a separable Lanczos filter (3 lobes) whose support
-// widens with the reduction, so downscaling averages every source pixel
-// instead of skipping rows.
+// Good-quality resizing: a separable Lanczos filter (core/resample_taps.hpp)
+// run with vector instructions where the processor has them.
 #include "core/rgb_image.hpp"
 
 namespace kivrana {
