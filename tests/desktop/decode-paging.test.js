@@ -13,7 +13,9 @@ const { startApp, descendantsOf } = require('./webdriver');
 const PHOTOS = 300;
 const BATCH = 25;
 const RSS_LIMIT = 1.5 * 1024 * 1024 * 1024;
-const TIMER_LIMIT_MS = 100;
+// A thread held by whole-photo work waits for seconds; a healthy one under load
+// has been seen near 200 ms while the web process paints on its main thread.
+const TIMER_LIMIT_MS = 500;
 const TIMEOUT = { timeout: 600000 };
 
 // One 6000x4000 photo, hard-linked under PHOTOS names.
