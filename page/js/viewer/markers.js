@@ -57,7 +57,7 @@ function frameElement(p, iw, ih) {
 /** Redraws the focus frames, or the note that says why there are none, for the current photo. */
 export function updateAfMarker() {
   if (!afLayer) return;
-  afLayer.innerHTML = '';
+  afLayer.replaceChildren();
   if (afNote) afNote.hidden = true;
   const it = current();
   afLayer.hidden = true;
@@ -70,7 +70,7 @@ export function updateAfMarker() {
   const iw = mainImg ? mainImg.offsetWidth : 0;
   const ih = mainImg ? mainImg.offsetHeight : 0;
   if (!iw || !ih || zoomS > MARKERS_HIDDEN_ABOVE) return;
-  for (const p of set.pts) afLayer.appendChild(frameElement(p, iw, ih));
+  afLayer.replaceChildren(...set.pts.map((p) => frameElement(p, iw, ih)));
   afLayer.hidden = false;
   if (set.aggregated) showNote(`◎ ピント位置：枠が${set.count}件あるため、全体を囲む1枠に集約して表示しています`);
   syncAfLayer();
