@@ -49,3 +49,6 @@ export function finishAf(r, orientation) {
 export function noDataInfo(tag, maker) {
   return { tag, num: null, valid: null, hasCoords: false, note: 'nodata', maker };
 }
+
+/** True for a usable image side in pixels: a finite number above 0. */
+export const isPixelSize = (n) => typeof n === 'number' && Number.isFinite(n) && n > 0;

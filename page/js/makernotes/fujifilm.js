@@ -4,7 +4,7 @@
 //            the IFD's value offsets count from the MakerNote start
 // 0x1023     FocusPixel, 2 × u16: x, y in image pixels
 
-import { finishAf, noDataInfo } from './focus-result.js';
+import { finishAf, isPixelSize, noDataInfo } from './focus-result.js';
 
 const TAG_FOCUS_PIXEL = 0x1023;
 const AF_TAG = 'FocusPixel (Fujifilm)';
@@ -27,8 +27,6 @@ export function parseFujifilmMN(mn, mOff, tiff) {
   tiff.out.afInfo = noDataInfo(AF_TAG, 'fujifilm');
 }
 
-const isSize = (n) => typeof n === 'number' && Number.isFinite(n) && n > 0;
-
 /** The focus result of a pending FocusPixel point, with the image size of out. */
 export function finishFujifilmAf(out, { x, y }) {
   const info = { tag: AF_TAG, num: 1, valid: null, hasCoords: true, maker: 'fujifilm' };
@@ -39,7 +37,7 @@ export function finishFujifilmAf(out, { x, y }) {
   }
   const fx = x / out.px;
   const fy = y / out.py;
-  if (!isSize(out.px) || !isSize(out.py) || fx > MAX_FRACTION || fy > MAX_FRACTION) {
+  if (!isPixelSize(out.px) || !isPixelSize(out.py) || fx > MAX_FRACTION || fy > MAX_FRACTION) {
     out.afInfo = noDataInfo(AF_TAG, 'fujifilm');
     return;
   }

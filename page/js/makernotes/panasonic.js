@@ -4,7 +4,7 @@
 //            reverse); value offsets count from the MakerNote start or, in most bodies, the TIFF header
 // 0x004D     AFPointPosition, 2 × unsigned rational: x, y
 
-import { finishAf, noDataInfo } from './focus-result.js';
+import { finishAf, isPixelSize, noDataInfo } from './focus-result.js';
 
 const TAG_AF_POINT_POSITION = 0x004D;
 const AF_TAG = 'AFPointPosition (Panasonic)';
@@ -37,12 +37,10 @@ export function parsePanasonicMN(mn, mOff, tiff) {
   out.afInfo = noDataInfo(AF_TAG, 'panasonic');
 }
 
-const isSize = (n) => typeof n === 'number' && Number.isFinite(n) && n > 0;
-
 /** The focus result of a pending AFPointPosition point. */
 export function finishPanasonicAf(out, { nx, ny }) {
   const info = { tag: AF_TAG, num: 1, valid: null, hasCoords: true, maker: 'panasonic' };
-  const aspect = isSize(out.px) && isSize(out.py) ? out.px / out.py : DEFAULT_ASPECT;
+  const aspect = isPixelSize(out.px) && isPixelSize(out.py) ? out.px / out.py : DEFAULT_ASPECT;
   const pt = { x: nx, y: ny, w: POINT_SIZE, h: POINT_SIZE * aspect, focus: true, selected: false };
   out.af = finishAf({ pts: [pt], total: 1, valid: null, info }, out.orientation || 1);
   out.afInfo = info;
