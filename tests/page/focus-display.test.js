@@ -208,3 +208,16 @@ function storageWith(settings) {
     removeItem: (k) => data.delete(k),
   };
 }
+
+test('the opacity slider, when the settings dialog brings it, sets and saves the layer opacity', () => {
+  const page = openViewerPage();
+  assert.equal(page.el('afLayer').style.opacity, '0.4', 'the start-up opacity');
+  page.run("document.addElement('afOpacityRange'); document.addElement('afOpacityVal'); wireAfOpacity()");
+  const range = page.el('afOpacityRange');
+  range.value = '20';
+  for (const fn of range.listeners.input) fn();
+  assert.equal(page.get('afOpacity'), 0.2);
+  assert.equal(page.el('afOpacityVal').textContent, '20%');
+  assert.equal(page.el('afLayer').style.opacity, '0.2');
+  assert.equal(JSON.parse(page.context.localStorage.getItem('kv_settings_v1')).afOpacity, 0.2);
+});
