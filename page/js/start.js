@@ -12,6 +12,8 @@ import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/t
 import { openLaunchFolder } from './sources/folder-load.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { wireViewer } from './viewer/display.js';
+import { restoreAfSettings, wireAfOpacity } from './viewer/markers.js';
+import { restoreOverlaySetting } from './viewer/overlay.js';
 
 /** The one call of the entry module; the element references are in place when it runs. */
 export function startPage() {
@@ -20,10 +22,13 @@ export function startPage() {
   wireCompositionFilter();
   wireDropTarget();
   wireViewer();
+  wireAfOpacity();
   wireMarks();
   restoreSortSettings(loadKV());
   initSortFilterUI();
   restoreCacheMode(loadKV());
+  restoreAfSettings(loadKV());
+  restoreOverlaySetting(loadKV());
   applyCacheProfile();
   updateStats();
   if (desktopMode) {

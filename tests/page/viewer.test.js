@@ -136,16 +136,21 @@ test('a decode result for a photo that is no longer current never reaches the sc
   assert.equal(plain.el('mainImg').src, plain.get('urlCache').get('p0'));
 });
 
-test('the load listener names the photo whose bitmap loaded', async () => {
+test('the load listener credits only the bitmap the page gave to the image', async () => {
   const page = openViewerPage();
   await page.openPhotos(photoFiles(names(3)));
   const load = () => { for (const fn of page.el('mainImg').listeners.load) fn(); return page.get('loadedKey'); };
-  page.run("sizedCache.set('p2', { url: 'blob:two', w: 1, h: 1, t: 0 }); urlCache.set('p1', 'blob:one')");
-  for (const [src, key] of [['blob:two', 'p2'], ['blob:one', 'p1'], ['blob:other', 'p0']]) {
+  page.run('goTo(1)');
+  await drain(page);
+  assert.ok(page.el('mainImg').src, 'the page gave the image a bitmap');
+  assert.equal(load(), 'p1');
+  // a URL that no assignment of the page made (another photo's late bitmap, a cached one) credits nobody
+  page.run("sizedCache.set('p2', { url: 'blob:two', w: 1, h: 1, t: 0 })");
+  for (const src of ['blob:two', 'blob:other']) {
     page.el('mainImg').src = src;
-    assert.equal(load(), key, src);
+    assert.equal(load(), null, src);
   }
-  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; rotMap.set('p0', 90)");
+  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; rotMap.set('p1', 90)");
   load();
   assert.equal(page.context.fits, 1, 'a turned photo at fit is refitted to its loaded size');
 });

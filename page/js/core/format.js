@@ -24,7 +24,9 @@ export function fmtSize(bytes) {
   return `${(n / 1073741824).toFixed(2)} GB`;
 }
 
-/** Text escaped for markup. */
+const HTML_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+/** Text escaped for markup; null and undefined give "". */
 export function escapeHtml(text) {
-  return String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+  return text == null ? '' : String(text).replace(/[&<>"']/g, (c) => HTML_ENTITIES[c]);
 }

@@ -2,7 +2,8 @@
 
 import { sortDir, sortKey } from './records.js';
 import { cacheMode } from '../pipeline/tiers.js';
-import { afOn } from '../viewer/markers.js';
+import { afOn, afOpacity } from '../viewer/markers.js';
+import { overlayOn } from '../viewer/overlay.js';
 
 const KV_KEY = 'kv_settings_v1';
 
@@ -21,11 +22,11 @@ export function saveKV() {
   // Fields whose settings are not built yet are written at their defaults.
   const settings = {
     afOn,
-    overlayOn: true,
+    overlayOn,
     pillLocked: false,
     filmOn: true,
     viewFilmOn: true,
-    afOpacity: 0.4,
+    afOpacity,
     cacheMode,
     loupeZoom: 1,
     filmRatio: null,

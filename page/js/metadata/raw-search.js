@@ -2,6 +2,7 @@
 //
 // RAF    "FUJIFILM" ...; [84] u32 BE offset of the embedded JPEG; [92] u32 BE offset of the CFA header
 
+import { isPanasonicMake } from '../makernotes/dispatch.js';
 import { asBytes, fitsIn, fourCC, newParseWork, viewOf } from './bytes.js';
 import { parseExifBuffer } from './jpeg.js';
 import { exifScore } from './score.js';
@@ -87,6 +88,17 @@ export function parseTiffRawBuffer(buf) {
         tryJpeg(p);
         if (bestScore >= 6) break;
       }
+    }
+  }
+
+  // An RW2 body (the LX3's) may keep its maker note only in the embedded preview's Exif.
+  if (!donor && !best.makerNote && isPanasonicMake(best.make)) {
+    for (let p = 0; p + 4 < len; p++) {
+      if (!isJpegSignature(bytes, p)) continue;
+      const preview = parseExifBuffer(bytes.subarray(p), work);
+      if (!preview.makerNote) continue;
+      if (hasAfPoints(preview)) donor = preview;
+      break;
     }
   }
 

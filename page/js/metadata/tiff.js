@@ -122,14 +122,15 @@ export function runMakerNoteHook(out, block, hook) {
  * @property {string} [latRef] "N" or "S"
  * @property {string} [lonRef] "E" or "W"
  * @property {boolean} [makerNote] a maker-note block was found
- * @property {number} [mnSize] bytes of the CR3 maker-note block
+ * @property {number} [mnSize] bytes of the maker note (the entry's count, or the CR3 block's length)
  * @property {boolean} [_cmt3] the CR3 boxes hold a maker-note block
  * @property {string} [mnLens] lens name of the maker note
  * @property {string} [mnOwner] owner name of the maker note
  * @property {any} [af] focus points of the maker-note readers
  * @property {any} [afInfo]
  * @property {number} [pentaxAfCode]
- * @property {boolean} [_panaAfInvalid]
+ * @property {boolean} [_panaAfInvalid] a Panasonic point was read but lies off the image
+ * @property {any} [_mnAf] a point that waits for the image size, until the end of the pass
  * @property {string[]} [errors] "<block>: <error>" for each maker-note reader that failed
  */
 

@@ -1,7 +1,7 @@
 // Display of the current photo: its bitmap, name, chips and mark buttons, and
 // moving through the view list.
 
-import { $, afLayer, afNote, click, filmstrip, mainImg, overlay } from '../core/dom.js';
+import { $, afLayer, afNote, click, filmstrip, mainImg } from '../core/dom.js';
 import { escapeHtml, extOf } from '../core/format.js';
 import { filmVisible } from '../layout/modes.js';
 import { noteInteraction } from '../library/background.js';
@@ -10,7 +10,7 @@ import { updateStats } from '../library/counters.js';
 import { items } from '../library/records.js';
 import { curIdx, current, setCurIdx, viewList } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
-import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlCache, urlFor } from '../pipeline/caches.js';
+import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlFor } from '../pipeline/caches.js';
 import { fitTargetW } from '../pipeline/decode.js';
 import { syncFilmActive } from '../pipeline/filmstrip.js';
 import { scheduleIdleFull } from '../pipeline/idle-full.js';
@@ -21,14 +21,15 @@ import { updateTopName } from '../sources/replace-source.js';
 import { wireZoomAndInput } from './input.js';
 import { updateLoupe } from './loupe.js';
 import { updateAfMarker } from './markers.js';
-import { overlayOn, showExifLoading } from './overlay.js';
+import { showExifLoading } from './overlay.js';
 import { readShownMetadata } from './shown-metadata.js';
 import { isFitZoom } from './zoom-math.js';
 import { applyRotFitConstraints, applyZoom, clampPan, resetRotations, rotDeg, setFit, zoomS } from './zoom.js';
 
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;
-/** @type {string|null} */ let loadedKey = null; // photo whose bitmap mainImg has finished loading
+/** @type {string|null} */ export let loadedKey = null; // photo whose bitmap mainImg has finished loading
+/** @type {{url: string, key: string}|null} */ let assignedSrc = null; // the last bitmap given to mainImg
 
 const show = (id, on) => {
   const el = $(id);
@@ -97,8 +98,10 @@ function syncRawOnlyBox(item, hasImg) {
   });
 }
 
-function setMainSrc(url) {
-  if (url && mainImg.src !== url) mainImg.src = url;
+function setMainSrc(url, key) {
+  if (!url) return;
+  assignedSrc = { url, key };
+  if (mainImg.src !== url) mainImg.src = url;
 }
 
 /** True while item is still the photo that was shown in generation gen. */
@@ -111,29 +114,34 @@ function showBitmap(item) {
   const sc = sizedCache.get(item.key);
   if (sc) sc.t = nextStamp();
   if (sc && sc.w >= SIZED_REUSE * needFit) {
-    setMainSrc(sc.url);
+    setMainSrc(sc.url, item.key);
   } else {
-    if (sc) setMainSrc(sc.url);
+    if (sc) setMainSrc(sc.url, item.key);
     const gen = dispGen;
     decodeSized(item, needFit).then(async (url) => {
       if (!stillShowing(item, gen)) return;
       if (url) {
-        setMainSrc(url);
+        setMainSrc(url, item.key);
         return;
       }
       const full = await urlFor(item);
-      if (stillShowing(item, gen)) setMainSrc(full);
+      if (stillShowing(item, gen)) setMainSrc(full, item.key);
     }, () => {
       // The host stayed busy: no photo but this one's own, and never the whole file.
-      if (stillShowing(item, gen) && !sc) mainImg.removeAttribute('src');
+      if (stillShowing(item, gen) && !sc) clearMainSrc();
     });
   }
   scheduleIdleFull(item);
 }
 
+function clearMainSrc() {
+  mainImg.removeAttribute('src');
+  assignedSrc = null;
+}
+
 function hideBitmap() {
   mainImg.style.display = 'none';
-  mainImg.removeAttribute('src');
+  clearMainSrc();
 }
 
 function highlightFilmstrip(keepScroll) {
@@ -193,20 +201,12 @@ export function showCurrent(keepScroll) {
   preloadAround();
   updateLoupe();
   showExifLoading(item);
-  if (overlay) overlay.hidden = !overlayOn;
   readShownMetadata(item);
 }
 
 /** Records which photo the loaded bitmap belongs to, so the markers follow the picture. */
 function onMainImgLoad() {
-  const src = mainImg.src;
-  loadedKey = null;
-  for (const [key, sc] of sizedCache) if (sc.url === src) { loadedKey = key; break; }
-  if (loadedKey === null) for (const [key, url] of urlCache) if (url === src) { loadedKey = key; break; }
-  if (loadedKey === null) {
-    const cur = current();
-    loadedKey = cur ? cur.key : null;
-  }
+  loadedKey = assignedSrc && assignedSrc.url === mainImg.src ? assignedSrc.key : null;
   if (rotDeg()) {
     applyRotFitConstraints();
     if (isFitZoom(zoomS)) setFit();
@@ -251,6 +251,7 @@ export function wireViewer() {
 export function resetViewer() {
   shownKey = null;
   loadedKey = null;
+  assignedSrc = null;
   resetRotations();
   if (mainImg) {
     mainImg.style.maxWidth = '';

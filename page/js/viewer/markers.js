@@ -1,13 +1,124 @@
 // Focus markers.
 
-import { $, afLayer, mainImg } from '../core/dom.js';
-import { imgBox } from './zoom.js';
+import { $, afLayer, afNote, mainImg } from '../core/dom.js';
+import { toast } from '../core/toast.js';
+import { tr } from '../i18n/translate.js';
+import { syncViewChrome } from '../layout/modes.js';
+import { saveKV } from '../library/settings.js';
+import { current } from '../library/view-list.js';
+import { isCanonMake } from '../makernotes/dispatch.js';
+import { hasDisp } from '../pipeline/raw-preview.js';
+import { loadedKey } from './display.js';
+import { updateLoupe } from './loupe.js';
+import { imgBox, zoomS } from './zoom.js';
 
 export let afOn = true;
-// Redraws the focus markers for the zoom and pan.
-export function updateAfMarker() {}
-// Switches the focus markers on or off.
-export function toggleAf() {}
+/** Opacity of the marker layer, 0.2..1; also the alpha of the loupe's frames. */
+export let afOpacity = 0.4;
+
+const MIN_OPACITY = 0.2;
+const MARKER_MIN_PX = 22;
+const MARKER_MAX_SIDE = 0.22; // of the image's side, unless 22 px already exceed it
+const MARKERS_HIDDEN_ABOVE = 1.01; // zoom; the margin absorbs rounding at fit
+
+/** The note for a photo without drawable points. */
+function noPointsNote(it) {
+  const info = it.afInfo;
+  if (it.af || (info && info.hasCoords)) return '◎ ピント位置：合焦ポイントは記録されていません（MF撮影など）';
+  if (info && info.note === 'code') return '◎ ピント位置：Pentaxの測距点はグリッド位置コードのみのため、座標表示は未対応です（コードはEXIF詳細に表示）';
+  if (info && info.note === 'unsupported') return '◎ ピント位置：このメーカーのピント位置表示は現在未対応です';
+  if (info && info.note === 'nodata') return '◎ ピント位置：AF情報はありますが、この撮影では座標が記録されていませんでした';
+  if (info && info.num == null) return `◎ ピント位置：AFタグはありますが読み取れませんでした（${info.tag}）`;
+  if (info) return `◎ ピント位置：AF情報はありますが未対応形式のため表示できません（${info.tag}）`;
+  if (it.exMake && !isCanonMake(it.exMake)) return '◎ ピント位置：このメーカー・形式ではピント位置を表示できませんでした';
+  if (it.makerNote) return '◎ ピント位置：MakerNoteにAF情報がありませんでした';
+  return '◎ ピント位置：MakerNote（メーカー独自情報）がないため表示できません — 現像・書き出しで削られた可能性があります';
+}
+
+function showNote(text) {
+  if (!afNote) return;
+  afNote.textContent = tr(text);
+  afNote.hidden = false;
+}
+
+/** One frame's side in px: at least 22 px, at most 22 % of the image's side unless 22 px exceed that. */
+const frameSide = (fraction, side) => Math.max(MARKER_MIN_PX, Math.min(MARKER_MAX_SIDE * side, fraction * side));
+
+function frameElement(p, iw, ih) {
+  const el = document.createElement('div');
+  el.className = `af-point ${p.focus ? 'focus' : 'selected'}${p.aggregated ? ' agg' : ''}`;
+  el.style.left = `${p.x * 100}%`;
+  el.style.top = `${p.y * 100}%`;
+  el.style.width = `${frameSide(p.w, iw)}px`;
+  el.style.height = `${frameSide(p.h, ih)}px`;
+  return el;
+}
+
+/** Redraws the focus frames, or the note that says why there are none, for the current photo. */
+export function updateAfMarker() {
+  if (!afLayer) return;
+  afLayer.replaceChildren();
+  if (afNote) afNote.hidden = true;
+  const it = current();
+  afLayer.hidden = true;
+  if (!it || !hasDisp(it) || !afOn || loadedKey !== it.key || it.af === undefined) return;
+  const set = afDisplayPoints(it);
+  if (!set) {
+    showNote(noPointsNote(it));
+    return;
+  }
+  const iw = mainImg ? mainImg.offsetWidth : 0;
+  const ih = mainImg ? mainImg.offsetHeight : 0;
+  if (!iw || !ih || zoomS > MARKERS_HIDDEN_ABOVE) return;
+  afLayer.replaceChildren(...set.pts.map((p) => frameElement(p, iw, ih)));
+  afLayer.hidden = false;
+  if (set.aggregated) showNote(`◎ ピント位置：枠が${set.count}件あるため、全体を囲む1枠に集約して表示しています`);
+  syncAfLayer();
+}
+
+function syncAfButton() {
+  const btn = $('btnAf');
+  if (btn) btn.classList.toggle('active', afOn);
+}
+
+/** Switches the focus markers on or off. */
+export function toggleAf() {
+  afOn = !afOn;
+  syncAfButton();
+  updateAfMarker();
+  saveKV();
+  syncViewChrome();
+  if (current()) toast(afOn ? 'ピント位置マークを表示します' : 'ピント位置マークを消しました');
+}
+
+function applyAfOpacity() {
+  if (afLayer) afLayer.style.opacity = String(afOpacity);
+}
+
+/** Restores the saved marker switch and opacity (a boolean, a finite number clamped into 0.2..1). */
+export function restoreAfSettings(kv) {
+  if (typeof kv.afOn === 'boolean') afOn = kv.afOn;
+  if (typeof kv.afOpacity === 'number' && Number.isFinite(kv.afOpacity)) {
+    afOpacity = Math.min(1, Math.max(MIN_OPACITY, kv.afOpacity));
+  }
+  syncAfButton();
+  applyAfOpacity();
+}
+
+/** The layer's start-up opacity and the settings dialog's slider, when the dialog is in the page. */
+export function wireAfOpacity() {
+  applyAfOpacity();
+  const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
+  if (!range) return;
+  range.addEventListener('input', () => {
+    afOpacity = Number(range.value) / 100;
+    const text = $('afOpacityVal');
+    if (text) text.textContent = `${range.value}%`;
+    applyAfOpacity();
+    saveKV();
+    updateLoupe();
+  });
+}
 
 /** Switches the focus markers on when they are off. */
 export function ensureAfOn() {
@@ -17,7 +128,7 @@ export function ensureAfOn() {
   if (btn) btn.classList.add('active');
 }
 
-const AF_AGGREGATE_THRESHOLD = 20;
+export const AF_AGGREGATE_THRESHOLD = 20;
 
 /** The frames to draw for a photo: its display points, or one bounding frame for many; null without any. */
 function afDisplayPoints(it) {

@@ -1,0 +1,86 @@
+// Bounded readers over a maker note's own directories, shared by the non-Canon makers.
+//
+// IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12),
+//      u32 count, 4 bytes holding the value when it fits, else its offset from a base
+
+import { TIFF_UNIT_SIZES, fitsIn } from '../metadata/bytes.js';
+import { finishAf } from './focus-result.js';
+
+/** @typedef {import('../metadata/tiff.js').TiffContext} TiffContext */
+/** @typedef {import('./focus-result.js').FocusPoint} FocusPoint */
+/**
+ * @typedef {{tag: number, type: number, count: number, size: number, e: number, rawOff: number}} MnEntry
+ */
+
+const MAX_MN_ENTRIES = 400;
+
+/** The shared readers over one TIFF pass's buffer; positions are absolute. */
+export function mnReaders(/** @type {TiffContext} */ tiff) {
+  const { bytes, v, out } = tiff;
+  const len = bytes.length;
+  const fits = (pos, n) => pos >= 0 && fitsIn(len, pos, n);
+  const u16 = (pos, le) => (fits(pos, 2) ? v.getUint16(pos, le) : null);
+  const u32 = (pos, le) => (fits(pos, 4) ? v.getUint32(pos, le) : null);
+
+  /** The l bytes from o as characters, shorter when the buffer ends first. */
+  function strAt(o, l) {
+    let s = '';
+    for (let i = o; i < Math.min(o + l, len); i++) s += String.fromCharCode(bytes[i]);
+    return s;
+  }
+
+  /** @returns {?Map<number, MnEntry>} the directory at ifdAbs, tag → entry; null when unreadable */
+  function mnIfd(ifdAbs, mle) {
+    const count = ifdAbs < 0 ? null : u16(ifdAbs, mle);
+    if (count === null || count < 1 || count > MAX_MN_ENTRIES) return null;
+    const entries = new Map();
+    for (let i = 0; i < count; i++) {
+      const e = ifdAbs + 2 + 12 * i;
+      if (!fits(e, 12)) break;
+      const type = v.getUint16(e + 2, mle);
+      if (type < 1 || type > 12) continue;
+      const tag = v.getUint16(e, mle);
+      const cnt = v.getUint32(e + 4, mle);
+      entries.set(tag, { tag, type, count: cnt, size: TIFF_UNIT_SIZES[type] * cnt, e, rawOff: v.getUint32(e + 8, mle) });
+    }
+    return entries;
+  }
+
+  /** Where an entry's value lies: its own value field, else base + its offset. */
+  const eVoff = (/** @type {MnEntry} */ en, base) => (en.size <= 4 ? en.e + 8 : base + en.rawOff);
+
+  /** Up to min(count, max) unsigned 16-bit values, stopping at the buffer's end. */
+  function rdU16s(/** @type {MnEntry} */ en, mle, base, max = en.count) {
+    const at = eVoff(en, base);
+    const values = [];
+    for (let i = 0; i < Math.min(en.count, max); i++) {
+      const value = u16(at + 2 * i, mle);
+      if (value === null) break;
+      values.push(value);
+    }
+    return values;
+  }
+
+  /** Up to min(count, max) rationals; null for a zero denominator. */
+  function rdRats(/** @type {MnEntry} */ en, mle, base, signed, max = en.count) {
+    const at = eVoff(en, base);
+    const values = [];
+    for (let i = 0; i < Math.min(en.count, max); i++) {
+      const pos = at + 8 * i;
+      if (!fits(pos, 8)) break;
+      const num = signed ? v.getInt32(pos, mle) : v.getUint32(pos, mle);
+      const den = signed ? v.getInt32(pos + 4, mle) : v.getUint32(pos + 4, mle);
+      values.push(den === 0 ? null : num / den);
+    }
+    return values;
+  }
+
+  /** Stores one decoded point as the file's focus result. */
+  function setAf(/** @type {FocusPoint} */ pt, tag) {
+    const info = { tag, num: 1, valid: null, hasCoords: true };
+    out.af = finishAf({ pts: [pt], total: 1, valid: null, info }, out.orientation || 1);
+    out.afInfo = info;
+  }
+
+  return { len, fits, u16, u32, strAt, mnIfd, eVoff, rdU16s, rdRats, setAf };
+}

@@ -1,0 +1,88 @@
+'use strict';
+// Focus markers and the EXIF overlay in the browser build: a Fujifilm point where exiftool puts it,
+// upright for a turned copy, hostile text shown literally, and the switches kept over a reload.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { withBrowserBuild } = require('./chromium');
+const { ROOT } = require('../page/harness');
+
+const TIMEOUT = 120_000;
+const S5500 = path.join(ROOT, '..', 'shared', 'fixtures', 'camera-jpeg', 'FujiFilm_FinePixS5500.jpg');
+const HOSTILE_OWNER = '<img src=x onerror="window.__pwned=1">&\'';
+
+/** exiftool's FocusPixel of a file as fractions of its Exif image size. */
+function exiftoolPoint(file) {
+  const [entry] = JSON.parse(execFileSync('exiftool', ['-j', '-n', '-FocusPixel', '-ExifImageWidth', '-ExifImageHeight', file]));
+  const [x, y] = entry.FocusPixel.split(' ').map(Number);
+  return [x / entry.ExifImageWidth, y / entry.ExifImageHeight];
+}
+
+/** The S5500 shot, a copy with its point moved to a quarter and turned by orientation 6, and one with a hostile owner. */
+function makeCopies() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-af-'));
+  const file = (name) => path.join(dir, name);
+  fs.copyFileSync(S5500, file('a-original.jpg'));
+  execFileSync('exiftool', ['-q', '-FujiFilm:FocusPixel=568 426', '-Orientation#=6', '-o', file('b-turned.jpg'), S5500]);
+  execFileSync('exiftool', ['-q', `-OwnerName=${HOSTILE_OWNER}`, '-o', file('c-owner.jpg'), S5500]);
+  return { dir, files: ['a-original.jpg', 'b-turned.jpg', 'c-owner.jpg'].map(file) };
+}
+
+/** Waits for the named photo's one focus frame and gives its centre as fractions of the shown image. */
+async function markerCentre(page, name) {
+  await page.waitForFunction((n) => document.getElementById('curName').textContent === n
+    && !document.getElementById('afLayer').hidden && document.querySelector('#afLayer .af-point'), name, { timeout: 20_000 });
+  return page.evaluate(() => {
+    const img = document.getElementById('mainImg').getBoundingClientRect();
+    const frame = document.querySelector('#afLayer .af-point').getBoundingClientRect();
+    return [(frame.left + frame.width / 2 - img.left) / img.width, (frame.top + frame.height / 2 - img.top) / img.height,
+      img.width > img.height];
+  });
+}
+
+const within = (ours, theirs, label) => {
+  assert.ok(Math.abs(ours[0] - theirs[0]) <= 0.01 && Math.abs(ours[1] - theirs[1]) <= 0.01,
+    `${label}: ${ours.slice(0, 2)} against ${theirs}`);
+};
+
+test('the Fujifilm marker at exiftool\'s point, turned with the photo; hostile text literal; switches kept', { timeout: TIMEOUT }, async () => {
+  const copies = makeCopies();
+  try {
+    await withBrowserBuild(async (page, info) => {
+      await page.setInputFiles('#fileInputMulti', copies.files);
+      const original = await markerCentre(page, 'a-original.jpg');
+      within(original, exiftoolPoint(copies.files[0]), 'original');
+
+      await page.click('#btnNext');
+      const turned = await markerCentre(page, 'b-turned.jpg');
+      const [sx, sy] = exiftoolPoint(copies.files[1]);
+      within(turned, [1 - sy, sx], 'orientation 6');
+      assert.equal(turned[2], false, 'the turned photo stands upright');
+
+      await page.click('#btnNext');
+      await page.waitForFunction(() => document.getElementById('exifTable').textContent.includes('撮影者'), null, { timeout: 20_000 });
+      const owner = await page.evaluate(() => {
+        const row = [...document.querySelectorAll('#exifTable tr')].find((tr) => tr.firstChild.textContent === '撮影者');
+        return { text: row.lastChild.textContent, elements: row.lastChild.children.length, pwned: window.__pwned === 1 };
+      });
+      assert.deepEqual(owner, { text: HOSTILE_OWNER, elements: 0, pwned: false });
+
+      await page.keyboard.press('a');
+      await page.keyboard.press('i');
+      const state = () => page.evaluate(() => ({
+        af: document.getElementById('btnAf').classList.contains('active'),
+        overlay: document.getElementById('btnOverlay').classList.contains('active'),
+      }));
+      assert.deepEqual(await state(), { af: false, overlay: false });
+      await page.reload();
+      await page.waitForFunction(() => document.readyState === 'complete');
+      assert.deepEqual(await state(), { af: false, overlay: false }, 'after a reload');
+      assert.deepEqual(info.errors, []);
+    });
+  } finally {
+    fs.rmSync(copies.dir, { recursive: true, force: true });
+  }
+});
