@@ -13,6 +13,15 @@ const {
 
 const TIMEOUT = { timeout: 90000 };
 
+// Ends a relaunched instance and the web processes below it.
+async function endInstance(pid) {
+  const pids = [pid, ...descendantsOf(pid)];
+  process.kill(pid, 'SIGTERM');
+  await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
+    for (const left of pids.filter(alive)) process.kill(left, 'SIGKILL');
+  });
+}
+
 // Running processes of this program whose arguments are exactly these.
 function instancesWith(args) {
   const found = [];
@@ -45,13 +54,7 @@ test('relaunch starts the same program with the same arguments while two other i
     await waitUntil(() => fs.readFileSync(registry, 'utf8').includes(`${successor}:`), 10000, 'the new registry entry');
     assert.deepEqual(fs.readFileSync(registry, 'utf8').split('\n'), [other, other, `${successor}:${processStartTime(successor)}`]);
   } finally {
-    if (successor) {
-      const pids = [successor, ...descendantsOf(successor)];
-      process.kill(successor, 'SIGTERM');
-      await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
-        for (const pid of pids.filter(alive)) process.kill(pid, 'SIGKILL');
-      });
-    }
+    if (successor) await endInstance(successor);
     await app.quit();
     await removeHome(home);
   }
@@ -90,13 +93,7 @@ test('after its file was replaced, relaunch starts the new file with the same ar
     const argv = fs.readFileSync(`/proc/${successor}/cmdline`, 'utf8').split('\0').slice(0, -1);
     assert.deepEqual(argv, [program, '--automation', '--swapped']);
   } finally {
-    if (successor) {
-      const pids = [successor, ...descendantsOf(successor)];
-      process.kill(successor, 'SIGTERM');
-      await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
-        for (const pid of pids.filter(alive)) process.kill(pid, 'SIGKILL');
-      });
-    }
+    if (successor) await endInstance(successor);
     await app.quit();
     await removeHome(home);
     fs.rmSync(folder, { recursive: true, force: true });
