@@ -268,6 +268,18 @@ test('staged load of 100 files merges at 40 and 80 and after the last, at the fo
   assert.equal(page.get('current')().key, 'a009', 'the first show put the head of the sorted list on show; merges keep it');
 });
 
+test('the staged load never waits for its own shows: each merge yields only for an idle slot', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(400) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  const start = page.fakes.clock.now;
+  await settle(page, page.run("desktopLoadFolder('/p', 'a200.jpg')"));
+  const merges = spy().merges.length;
+  assert.equal(merges, 11, "at every 40 files and after the last");
+  const elapsed = page.fakes.clock.now - start;
+  assert.ok(elapsed < merges * 100, `${elapsed} ms of waiting for ${merges} merges`);
+});
+
 test('staged load started at the last name reads backwards', async () => {
   const host = fakeHost({ folders: { '/p': numbered(12) } });
   const page = openPage(host);
