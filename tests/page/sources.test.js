@@ -61,14 +61,18 @@ async function settle(page, promise) {
 const listed = (name, extra = {}) => ({ name, isDirectory: false, isFile: true, size: 1000, mtime: 1700000000000, ...extra });
 const numbered = (n, ext = 'jpg') => Array.from({ length: n }, (_, i) => listed(`a${String(i + 1).padStart(3, '0')}.${ext}`));
 
-/** Records the read order, every first show and every merge of a staged load. */
+/**
+ * Records the read order, every first show and every merge of a staged load:
+ * the files a merge is given, and the files handed over since the show.
+ */
 function spyOnStagedLoad(page) {
-  page.run(`globalThis.spy = { reads: [], shows: [], merges: [] };
+  page.run(`globalThis.spy = { reads: [], shows: [], merges: [], handed: 0 };
     readListedFile = ((read) => (dir, f) => { spy.reads.push(f.name); return read(dir, f); })(readListedFile);
     loadEntries = ((load) => (entries, label, announced) => {
-      spy.shows.push(entries.length); load(entries, label, announced); })(loadEntries);
+      spy.shows.push(entries.length); spy.handed = entries.length; load(entries, label, announced); })(loadEntries);
     mergeLoadedEntries = ((merge) => (entries, label) => {
-      spy.merges.push({ files: entries.length, total: totalPhotosCount(), active: byteLoad.active });
+      spy.handed += entries.length;
+      spy.merges.push({ given: entries.length, files: spy.handed, total: totalPhotosCount(), active: byteLoad.active });
       merge(entries, label); })(mergeLoadedEntries);`);
   return () => plain(page.context.spy);
 }
@@ -244,7 +248,7 @@ test('staged load from the middle: outward order, first show after 9 files, one 
   assert.deepEqual(readNumbers(seen.reads).slice(0, 7), [13, 14, 12, 15, 11, 16, 10]);
   assert.equal(seen.reads.length, 25);
   assert.deepEqual(seen.shows, [9]);
-  assert.deepEqual(seen.merges, [{ files: 25, total: 25, active: true }]);
+  assert.deepEqual(seen.merges, [{ given: 16, files: 25, total: 25, active: true }], 'the merge is given only the files read since');
   assert.equal(page.get('scanToken'), before + 2, 'the first show and the rescan each start a scan');
   assert.equal(page.get('current')().key, 'a013', 'the display starts at the start photo');
   assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
@@ -262,6 +266,7 @@ test('staged load of 100 files merges at 40 and 80 and after the last, at the fo
   assert.deepEqual(readNumbers(seen.reads), Array.from({ length: 100 }, (_, i) => i + 1), 'from the first name on');
   assert.deepEqual(seen.shows, [9]);
   assert.deepEqual(seen.merges.map((m) => [m.files, m.total]), [[40, 100], [80, 100], [100, 100]]);
+  assert.deepEqual(seen.merges.map((m) => m.given), [31, 40, 20], 'each merge is given the files read since the last');
   assert.equal(page.el('toast').textContent, '100枚を開きました（最初の数枚から使えます。残りは裏で読み込みます）');
   const keys = page.get('items').map((it) => it.key);
   assert.deepEqual([keys[0], keys[99]], ['a100', 'a001'], 'a descending sort stays descending');
