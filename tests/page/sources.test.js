@@ -450,6 +450,46 @@ test('the host bridge takes each member from the host, null where it has none', 
   assert.deepEqual([browser.get('desktopMode'), browser.get('T')], [false, null]);
 });
 
+test('every host call is measured on the timeline from the call until its answer, failures too', async () => {
+  const { performance } = require('node:perf_hooks');
+  performance.clearMeasures();
+  let answer;
+  const host = fakeHost({ folders: { '/p': [listed('a.jpg')] }, launch: '/p/a.jpg' });
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { __HOST__: host, performance });
+  const T = page.get('T');
+  // replaced after the start: a call reaches the host's member of that moment
+  const listing = host.fs.readDir;
+  host.fs.readDir = (dir) => new Promise((resolve) => { answer = () => resolve(listing(dir)); });
+  const measures = (name) => performance.getEntriesByName(name, 'measure').map((m) => m.detail);
+  const asked = performance.now();
+  const pending = T.fs.readDir('/p');
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(measures('host fs.readDir'), [], 'not before the answer');
+  answer();
+  assert.equal((await pending).length, 1, 'the answer passes through');
+  const [readDir] = performance.getEntriesByName('host fs.readDir', 'measure');
+  assert.ok(readDir.startTime >= asked && readDir.duration >= 0);
+  assert.deepEqual(plain(readDir.detail), { ok: true });
+  await assert.rejects(T.fs.readFile('/p/missing.jpg'), /unreadable/, 'a failure reaches the caller as it was');
+  assert.deepEqual(plain(measures('host fs.readFile')), [{ ok: false }]);
+  assert.equal(await T.invoke('get_launch_file'), '/p/a.jpg');
+  assert.deepEqual(plain(measures('host get_launch_file')), [{ ok: true }], 'a command is measured by its name');
+  performance.clearMeasures();
+});
+
+test('host measures are cleared once 10,000 are kept, so a long session does not pile them up', async () => {
+  const { performance } = require('node:perf_hooks');
+  performance.clearMeasures();
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { __HOST__: fakeHost(), performance });
+  const invoke = page.get('T').invoke;
+  const count = () => performance.getEntriesByType('measure').length;
+  for (let i = 0; i < 10000; i += 1) await invoke('ping');
+  assert.equal(count(), 10000);
+  await invoke('ping');
+  assert.equal(count(), 1);
+  performance.clearMeasures();
+});
+
 test('a merge puts back the zoom and pan that the redraw of the list reset', async () => {
   const host = fakeHost({ folders: { '/p': numbered(50) } });
   const page = openPage(host);
