@@ -53,6 +53,10 @@ test('the launch photo\'s folder opens at that photo', TIMEOUT, async () => {
                chips: text('topChips') };`);
     assert.equal(samples[samples.length - 1].listed, 25);
     assert.deepEqual(view, { counter: '13/ 25 枚', total: '25', raw: '1', name: 'IMG_13.JPG', chips: 'JPG+RAW' });
+    const hostCalls = await app.execute(`
+      return ['host get_launch_file', 'host fs.readDir', 'host image.render'].map((name) =>
+        performance.getEntriesByName(name, 'measure').filter((m) => m.duration >= 0 && m.detail.ok).length);`);
+    assert.ok(hostCalls.every((n) => n >= 1), `the host calls on the timeline: ${hostCalls}`);
   } finally {
     await app.quit();
     fs.rmSync(root, { recursive: true, force: true });

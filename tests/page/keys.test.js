@@ -134,7 +134,8 @@ test('the input listeners of document, window, image and stage go with one teard
     Object.entries(target.listeners).filter(([, list]) => list.length).map(([type, list]) => `${type}×${list.length}`)
       .sort()]));
   assert.deepEqual(types(), {
-    document: ['click×1', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×1'],
+    // each user action once more, seen first so that background work gives way
+    document: ['click×2', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×2', 'pointerdown×1', 'wheel×1'],
     window: ['pagehide×1', 'resize×1', 'unhandledrejection×1'],
     mainImg: ['dragstart×1', 'load×1'],
     stage: ['dblclick×1', 'mousedown×1', 'pointercancel×1', 'pointerdown×1', 'pointermove×1', 'pointerup×1',

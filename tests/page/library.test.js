@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
 const { documentFromHtml } = require('./fakes');
+const { openViewerPage, photoFiles, drain } = require('./viewer-page');
 
 const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 
@@ -277,7 +278,7 @@ test('the load indicator shows the folder load before the scan, with an exact wh
   }
 });
 
-test('bgYield waits while the last photo change is recent, at most 3 s, then a short timer', async () => {
+test('bgYield waits while the user\'s last action is recent, at most 3 s, then a short timer', async () => {
   const page = openPage();
   const { clock } = page.fakes;
   const waited = async (sinceChange) => {
@@ -296,4 +297,38 @@ test('bgYield waits while the last photo change is recent, at most 3 s, then a s
   page.run('globalThis.busy = setInterval(() => { lastInteractAt = Date.now(); }, 50)');
   assert.equal(await waited(0), 3000 + 20, 'never longer than 3 s');
   page.run('clearInterval(globalThis.busy)');
+});
+
+test('only the user\'s own actions count as interaction: shows of a merge, a scan step or a restore do not', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']));
+  const { clock, document } = page.fakes;
+  const stamp = () => page.get('lastInteractAt');
+  page.run('lastInteractAt = 0');
+  const shows = [
+    ['a load', () => page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']))],
+    ['a merge', () => { page.context.__more = photoFiles(['e.jpg', 'b.cr3']); page.run("mergeLoadedEntries(__more.map((file) => ({ file })), 'test')"); }],
+    ['the scan\'s date resort', () => page.run("sortKey = 'date'; resortKeepingCurrent()")],
+    ['a filter rebuild', () => page.run('applyFilter(current().key)')],
+    ['a zoom restore', () => page.run('restoreZoom({ s: 2, x: 10, y: 5 })')],
+    ['a redraw in place', () => page.run('showCurrent(true)')],
+  ];
+  for (const [what, run] of shows) {
+    clock.advance(1000);
+    await run();
+    await drain(page);
+    assert.equal(stamp(), 0, what);
+  }
+  const actions = [
+    ['a key', 'keydown', { key: 'ArrowRight', target: { tagName: 'BODY' } }],
+    ['the pointer', 'pointerdown', { button: 0, target: page.el('stage') }],
+    ['the wheel', 'wheel', { deltaY: 100, deltaMode: 0, target: page.el('stage') }],
+    ['a button', 'click', { target: page.el('btnNext') }],
+  ];
+  for (const [what, type, fields] of actions) {
+    clock.advance(1000);
+    const event = { type, preventDefault() {}, stopPropagation() {}, ...fields };
+    for (const fn of document.listeners[type] || []) fn(event);
+    assert.equal(stamp(), clock.now, what);
+  }
 });

@@ -61,14 +61,18 @@ async function settle(page, promise) {
 const listed = (name, extra = {}) => ({ name, isDirectory: false, isFile: true, size: 1000, mtime: 1700000000000, ...extra });
 const numbered = (n, ext = 'jpg') => Array.from({ length: n }, (_, i) => listed(`a${String(i + 1).padStart(3, '0')}.${ext}`));
 
-/** Records the read order, every first show and every merge of a staged load. */
+/**
+ * Records the read order, every first show and every merge of a staged load:
+ * the files a merge is given, and the files handed over since the show.
+ */
 function spyOnStagedLoad(page) {
-  page.run(`globalThis.spy = { reads: [], shows: [], merges: [] };
+  page.run(`globalThis.spy = { reads: [], shows: [], merges: [], handed: 0 };
     readListedFile = ((read) => (dir, f) => { spy.reads.push(f.name); return read(dir, f); })(readListedFile);
     loadEntries = ((load) => (entries, label, announced) => {
-      spy.shows.push(entries.length); load(entries, label, announced); })(loadEntries);
+      spy.shows.push(entries.length); spy.handed = entries.length; load(entries, label, announced); })(loadEntries);
     mergeLoadedEntries = ((merge) => (entries, label) => {
-      spy.merges.push({ files: entries.length, total: totalPhotosCount(), active: byteLoad.active });
+      spy.handed += entries.length;
+      spy.merges.push({ given: entries.length, files: spy.handed, total: totalPhotosCount(), active: byteLoad.active });
       merge(entries, label); })(mergeLoadedEntries);`);
   return () => plain(page.context.spy);
 }
@@ -244,7 +248,7 @@ test('staged load from the middle: outward order, first show after 9 files, one 
   assert.deepEqual(readNumbers(seen.reads).slice(0, 7), [13, 14, 12, 15, 11, 16, 10]);
   assert.equal(seen.reads.length, 25);
   assert.deepEqual(seen.shows, [9]);
-  assert.deepEqual(seen.merges, [{ files: 25, total: 25, active: true }]);
+  assert.deepEqual(seen.merges, [{ given: 16, files: 25, total: 25, active: true }], 'the merge is given only the files read since');
   assert.equal(page.get('scanToken'), before + 2, 'the first show and the rescan each start a scan');
   assert.equal(page.get('current')().key, 'a013', 'the display starts at the start photo');
   assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
@@ -262,10 +266,23 @@ test('staged load of 100 files merges at 40 and 80 and after the last, at the fo
   assert.deepEqual(readNumbers(seen.reads), Array.from({ length: 100 }, (_, i) => i + 1), 'from the first name on');
   assert.deepEqual(seen.shows, [9]);
   assert.deepEqual(seen.merges.map((m) => [m.files, m.total]), [[40, 100], [80, 100], [100, 100]]);
+  assert.deepEqual(seen.merges.map((m) => m.given), [31, 40, 20], 'each merge is given the files read since the last');
   assert.equal(page.el('toast').textContent, '100枚を開きました（最初の数枚から使えます。残りは裏で読み込みます）');
   const keys = page.get('items').map((it) => it.key);
   assert.deepEqual([keys[0], keys[99]], ['a100', 'a001'], 'a descending sort stays descending');
   assert.equal(page.get('current')().key, 'a009', 'the first show put the head of the sorted list on show; merges keep it');
+});
+
+test('the staged load never waits for its own shows: each merge yields only for an idle slot', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(400) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  const start = page.fakes.clock.now;
+  await settle(page, page.run("desktopLoadFolder('/p', 'a200.jpg')"));
+  const merges = spy().merges.length;
+  assert.equal(merges, 11, "at every 40 files and after the last");
+  const elapsed = page.fakes.clock.now - start;
+  assert.ok(elapsed < merges * 100, `${elapsed} ms of waiting for ${merges} merges`);
 });
 
 test('staged load started at the last name reads backwards', async () => {
@@ -431,6 +448,46 @@ test('the host bridge takes each member from the host, null where it has none', 
   assert.deepEqual([T.opener, T.shell, T.dialog, T.updater, T.app], [null, null, null, null, null]);
   const browser = openPage();
   assert.deepEqual([browser.get('desktopMode'), browser.get('T')], [false, null]);
+});
+
+test('every host call is measured on the timeline from the call until its answer, failures too', async () => {
+  const { performance } = require('node:perf_hooks');
+  performance.clearMeasures();
+  let answer;
+  const host = fakeHost({ folders: { '/p': [listed('a.jpg')] }, launch: '/p/a.jpg' });
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { __HOST__: host, performance });
+  const T = page.get('T');
+  // replaced after the start: a call reaches the host's member of that moment
+  const listing = host.fs.readDir;
+  host.fs.readDir = (dir) => new Promise((resolve) => { answer = () => resolve(listing(dir)); });
+  const measures = (name) => performance.getEntriesByName(name, 'measure').map((m) => m.detail);
+  const asked = performance.now();
+  const pending = T.fs.readDir('/p');
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(measures('host fs.readDir'), [], 'not before the answer');
+  answer();
+  assert.equal((await pending).length, 1, 'the answer passes through');
+  const [readDir] = performance.getEntriesByName('host fs.readDir', 'measure');
+  assert.ok(readDir.startTime >= asked && readDir.duration >= 0);
+  assert.deepEqual(plain(readDir.detail), { ok: true });
+  await assert.rejects(T.fs.readFile('/p/missing.jpg'), /unreadable/, 'a failure reaches the caller as it was');
+  assert.deepEqual(plain(measures('host fs.readFile')), [{ ok: false }]);
+  assert.equal(await T.invoke('get_launch_file'), '/p/a.jpg');
+  assert.deepEqual(plain(measures('host get_launch_file')), [{ ok: true }], 'a command is measured by its name');
+  performance.clearMeasures();
+});
+
+test('host measures are cleared once 10,000 are kept, so a long session does not pile them up', async () => {
+  const { performance } = require('node:perf_hooks');
+  performance.clearMeasures();
+  const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { __HOST__: fakeHost(), performance });
+  const invoke = page.get('T').invoke;
+  const count = () => performance.getEntriesByType('measure').length;
+  for (let i = 0; i < 10000; i += 1) await invoke('ping');
+  assert.equal(count(), 10000);
+  await invoke('ping');
+  assert.equal(count(), 1);
+  performance.clearMeasures();
 });
 
 test('a merge puts back the zoom and pan that the redraw of the list reset', async () => {

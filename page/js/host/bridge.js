@@ -1,7 +1,9 @@
 // The host bridge: the host's script interface in the desktop build.
 
-/** The host's script interface, or null in the browser build. */
-export const HOST_API = typeof __HOST__ !== 'undefined' && __HOST__ ? __HOST__ : null;
+import { timedHost } from './call-timing.js';
+
+/** The host's script interface with its calls on the performance timeline, or null in the browser build. */
+export const HOST_API = typeof __HOST__ !== 'undefined' && __HOST__ ? timedHost(__HOST__) : null;
 export const desktopMode = HOST_API !== null;
 
 /**

@@ -32,7 +32,7 @@ export function endByteLoad() {
 
 export const FIRST_LOAD = 8; // photos scanned at once before the first yield
 const BG_CHUNK = 3; // photos per scan chunk after that
-const YIELD_BUSY_MS = 200; // background work waits while the last photo change is this recent
+const YIELD_BUSY_MS = 200; // background work waits while the user's last action is this recent
 const YIELD_POLL_MS = 100;
 const YIELD_MAX_WAIT_MS = 3000;
 const YIELD_IDLE_TIMEOUT_MS = 250;
@@ -42,12 +42,12 @@ let lastInteractAt = 0;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The user has just changed the photo: background work waits a little. */
+/** The user has just acted (a key, the pointer, the wheel, a button): background work waits a little. */
 export function noteInteraction() {
   lastInteractAt = Date.now();
 }
 
-/** Waits while the user is switching photos (at most 3 s), then for an idle slot. */
+/** Waits while the user is acting (at most 3 s), then for an idle slot. */
 export async function bgYield() {
   const start = Date.now();
   while (Date.now() - lastInteractAt < YIELD_BUSY_MS && Date.now() - start < YIELD_MAX_WAIT_MS) {

@@ -50,6 +50,10 @@ export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.in
 
 /** @type {PhotoItem[]} */ export let items = [];
 /** @type {Map<string, PhotoItem>} the records of items by key, replaced with them */ let itemsByKey = new Map();
+/** @type {Map<string, number>} each record's rank in the order first read, which breaks ties of the sort */
+let readRank = new Map();
+/** @type {Map<string, number>} each record's sort time when it took its place */ let placedTs = new Map();
+let fullSortDue = false; // a sort left ties in the order they had: the next merge sorts every record
 export let sortKey = 'name';
 export let sortDir = 'asc';
 
@@ -90,11 +94,12 @@ export function buildItems(entries) {
   return [...byKey.values()].sort((a, b) => compareNames(a.base, b.base));
 }
 
-/** Replaces the photo records; they take the present sort order. @param {PhotoItem[]} list */
+/** Replaces the photo records (as buildItems gives them); they take the present sort order. @param {PhotoItem[]} list */
 export function setItems(list) {
   items = list;
   itemsByKey = new Map(list.map((it) => [it.key, it]));
-  sortItems();
+  readRank = new Map(list.map((it, i) => [it.key, i]));
+  sortInReadOrder();
 }
 
 /** @returns {PhotoItem|null} */
@@ -119,11 +124,96 @@ function compareItems(a, b) {
   return compareNames(a.base, b.base);
 }
 
-/** Sorts items in place by sortKey and sortDir; desc reverses the tie-break too. */
+/** Sorts items in place by sortKey and sortDir; desc reverses the tie-break too; the sort is stable. */
 export function sortItems() {
   if (!items.length) return;
   const dir = sortDir === 'desc' ? -1 : 1;
   items.sort((a, b) => dir * compareItems(a, b));
+  fullSortDue = true;
+}
+
+/** The sort order, with ties in the order first read: the order of a rebuild from every file read. */
+function compareInReadOrder(a, b) {
+  const dir = sortDir === 'desc' ? -1 : 1;
+  return dir * compareItems(a, b) || readRank.get(a.key) - readRank.get(b.key);
+}
+
+function notePlaced(item) {
+  placedTs.set(item.key, itemTs(item));
+}
+
+function sortInReadOrder() {
+  items.sort(compareInReadOrder);
+  placedTs = new Map();
+  items.forEach(notePlaced);
+  fullSortDue = false;
+}
+
+/** Both lists in compareInReadOrder; the merged list, found with a binary search per placed record. */
+function mergeInOrder(list, placing) {
+  const merged = [];
+  let from = 0;
+  for (const item of placing) {
+    let lo = from;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (compareInReadOrder(list[mid], item) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    for (let i = from; i < lo; i += 1) merged.push(list[i]);
+    merged.push(item);
+    from = lo;
+  }
+  for (let i = from; i < list.length; i += 1) merged.push(list[i]);
+  return merged;
+}
+
+/** Files read later join a shown photo: a JPEG replaces the JPEG fields and the name, RAW files are appended. */
+function joinFiles(item, fresh) {
+  if (fresh.jpg) {
+    item.jpg = fresh.jpg;
+    item.jpgHandle = fresh.jpgHandle;
+    item.jpgPath = fresh.jpgPath;
+    item.jpgRel = fresh.jpgRel;
+    item.displayName = fresh.displayName;
+  }
+  if (fresh.raws.length) item.raws = item.raws.concat(fresh.raws);
+}
+
+/**
+ * Adds the files read since the last merge: a file of a known photo joins its
+ * record, new photos take their places in the sort order, and a photo whose
+ * sort time changed since it was placed moves; the order is the one a rebuild
+ * from every file read would give, at the cost of what changed.
+ * @param {FileEntry[]} entries
+ * @returns {{added: PhotoItem[], joined: boolean}} the new photos, and whether a file joined a known one
+ */
+export function mergeItems(entries) {
+  /** @type {PhotoItem[]} */ const added = [];
+  let joined = false;
+  for (const fresh of buildItems(entries)) {
+    const known = itemsByKey.get(fresh.key);
+    if (known) {
+      joinFiles(known, fresh);
+      joined = true;
+    } else {
+      added.push(fresh);
+      itemsByKey.set(fresh.key, fresh);
+      readRank.set(fresh.key, readRank.size);
+    }
+  }
+  if (!added.length && !joined) return { added, joined };
+  if (fullSortDue) {
+    items = items.concat(added);
+    sortInReadOrder();
+    return { added, joined };
+  }
+  const moved = sortKey === 'date' ? new Set(items.filter((it) => itemTs(it) !== placedTs.get(it.key))) : new Set();
+  const placing = [...moved, ...added].sort(compareInReadOrder);
+  items = mergeInOrder(moved.size ? items.filter((it) => !moved.has(it)) : items, placing);
+  placing.forEach(notePlaced);
+  return { added, joined };
 }
 
 /** @returns {'jpgraw'|'jpg'|'raw'} */

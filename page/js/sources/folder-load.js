@@ -55,7 +55,7 @@ function readListedFile(dir, listed) {
 /**
  * Opens a folder by path in stages: names first (fixing the total), the list
  * file, then the files from the start name outward; the first photos show
- * after FIRST_CHUNK files, later ones merge every MERGE_EVERY files.
+ * after FIRST_CHUNK files, the files read since merge every MERGE_EVERY files.
  * @param {string} dir
  * @param {string} [startName]
  */
@@ -87,8 +87,10 @@ async function desktopLoadFolder(dir, startName) {
     const entries = [];
     const loadedKeys = new Set();
     let shown = false;
+    let mergedCount = 0; // entries handed over so far
     const showFirst = () => {
       shown = true;
+      mergedCount = entries.length;
       loadEntries(entries.slice(), label, folderTotal);
       resumeByteLoad(folderTotal);
       updateStats();
@@ -96,6 +98,10 @@ async function desktopLoadFolder(dir, startName) {
       const startKey = startName ? photoKey(startName) : null;
       if (startKey && itemByKey(startKey)) applyFilter(startKey);
       desktopAutoLoadFavList();
+    };
+    const mergeNew = () => {
+      mergeLoadedEntries(entries.slice(mergedCount), label);
+      mergedCount = entries.length;
     };
 
     for (const at of outwardOrder(files.length, startAt)) {
@@ -110,7 +116,7 @@ async function desktopLoadFolder(dir, startName) {
       if (!shown) {
         if (entries.length >= FIRST_CHUNK) showFirst();
       } else if (entries.length % MERGE_EVERY === 0) {
-        mergeLoadedEntries(entries.slice(), label);
+        mergeNew();
         updateLoadIndicator();
         await bgYield();
         if (stale()) return;
@@ -126,7 +132,7 @@ async function desktopLoadFolder(dir, startName) {
       finishLoad();
       return;
     }
-    mergeLoadedEntries(entries, label);
+    mergeNew();
     desktopAutoLoadFavList();
     finishLoad();
     restartScan();

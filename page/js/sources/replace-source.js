@@ -9,7 +9,7 @@ import { FIRST_LOAD, endByteLoad } from '../library/background.js';
 import { resetBursts } from '../library/bursts.js';
 import { updateStats } from '../library/counters.js';
 import { renderPlaces, resetPlaces } from '../library/places.js';
-import { buildItems, compOf, itemByKey, items, setItems } from '../library/records.js';
+import { compOf, items, mergeItems } from '../library/records.js';
 import { resetScan, scanGps, scanToken } from '../library/scan.js';
 import { applyFilter, current, resetLibrary } from '../library/view-list.js';
 import { showCopyNotice } from '../marks/mark-lists.js';
@@ -101,34 +101,20 @@ export function updateTopName() {
   }
 }
 
-const FILE_FIELDS = ['jpg', 'jpgHandle', 'jpgPath', 'jpgRel', 'displayName', 'raws'];
-
 /**
- * Merges the files read so far into items: shown photos keep their records
- * (and gain files read since), new photos take their marks from the ledgers,
- * and the current photo, zoom and pan stay.
+ * Merges the files read since the last merge into items: shown photos keep
+ * their records (and gain the files read since), new photos take their marks
+ * from the ledgers, and the current photo, zoom and pan stay.
  * @param {FileEntry[]} entries
  * @param {string} label
  */
 export function mergeLoadedEntries(entries, label) {
   const cur = current();
   const keepKey = cur ? cur.key : undefined;
-  let added = false;
-  let joined = false;
-  const merged = buildItems(entries).map((fresh) => {
-    const old = itemByKey(fresh.key);
-    if (!old) {
-      added = true;
-      carryOverMarks(fresh.key);
-      return fresh;
-    }
-    if (old.jpg !== fresh.jpg || old.raws.length !== fresh.raws.length) joined = true;
-    for (const field of FILE_FIELDS) old[field] = fresh[field];
-    return old;
-  });
+  const { added, joined } = mergeItems(entries);
+  for (const item of added) carryOverMarks(item.key);
   // A file joining a shown photo changes its composition: the view and counts follow.
-  if (!added && !joined) return;
-  setItems(merged);
+  if (!added.length && !joined) return;
   sourceLabel = `${label}（${items.length}枚）`;
   const zoom = zoomState();
   applyFilter(keepKey);

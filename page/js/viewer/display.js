@@ -4,7 +4,6 @@
 import { $, afLayer, afNote, click, filmstrip, mainImg } from '../core/dom.js';
 import { escapeHtml, extOf } from '../core/format.js';
 import { filmVisible } from '../layout/modes.js';
-import { noteInteraction } from '../library/background.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
 import { updateStats } from '../library/counters.js';
 import { items } from '../library/records.js';
@@ -157,7 +156,6 @@ function highlightFilmstrip(keepScroll) {
  * @param {boolean} keepScroll true when the same photo changed (zoom, pan and filmstrip scroll stay)
  */
 export function showCurrent(keepScroll) {
-  noteInteraction();
   const item = current();
   if (item && item.key !== shownKey) {
     shownKey = item.key;

@@ -3,6 +3,7 @@
 
 import { $, click, hideElement, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
+import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, isSet, viewList } from '../library/view-list.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
@@ -195,10 +196,17 @@ function onDocumentClick(e) {
   if (btn && document.activeElement === btn) btn.blur();
 }
 
+// The user's own actions, seen before any handler: background work gives way to them, not to
+// the shows that a merge, a scan or a restore makes.
+const USER_ACTIONS = ['keydown', 'pointerdown', 'wheel', 'click'];
+const USER_ACTION_OPTIONS = { capture: true, passive: true };
+
 /** The input listeners of the document, the window, the image and the stage: [target, type, handler, options]. */
 function inputListeners() {
   /** @type {[EventTarget|null, string, EventListener, AddEventListenerOptions?][]} */
   const all = [
+    ...USER_ACTIONS.map((type) => /** @type {[EventTarget, string, EventListener, AddEventListenerOptions]} */ (
+      [document, type, noteInteraction, USER_ACTION_OPTIONS])),
     [document, 'keydown', onKeyDown],
     [document, 'click', onDocumentClick],
     [typeof window !== 'undefined' ? window : null, 'resize', onWindowResize],
