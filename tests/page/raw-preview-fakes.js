@@ -152,4 +152,4 @@ function tiffRaw(orientation, ...jpegs) {
 
 const bytesOf = async (blob) => Buffer.from(await blob.arrayBuffer());
 
-module.exports = { fakeJpeg, readFake, openExtraction, rawFile, rawItem, tiffRaw, bytesOf };
+module.exports = { fakeJpeg, readFake, makeHostImages, openExtraction, rawFile, rawItem, tiffRaw, bytesOf };

@@ -245,3 +245,28 @@ test('host: a busy host is waited for; still busy, the photo stays untried and a
   assert.notEqual(await settle(page.run('extractRawPreview')(later)), null);
   assert.deepEqual([later.prevW, later.prevH, later.prevFailed], [1620, 1080, undefined]);
 });
+
+// ---- The viewer ----------------------------------------------------------------------------------
+
+test('viewer: a RAW-only photo shown while the host stays busy appears once it is free', async () => {
+  const { openViewerPage, drain } = require('./viewer-page');
+  const { makeHostImages } = require('./raw-preview-fakes');
+  const host = makeHostImages();
+  const page = openViewerPage({}, { __HOST__: host.host });
+  host.busy(1000);
+  const raw = tiffRaw(6, fakeJpeg({ w: 1620, h: 1080, bytes: 9000 }));
+  await page.openPhotos([new File([raw], 'a.dng')]);
+  await drain(page, 3000);
+  assert.equal(page.el('rawOnlyBox').hidden, false);
+  assert.equal(page.el('rawOnlyMsg').textContent,
+    'RAW内の埋め込みプレビュー（カメラが撮影設定で生成した画像）を読み込んでいます…', 'still waiting, not failed');
+  const asked = host.calls.length;
+  await drain(page, 3000);
+  assert.ok(host.calls.length > asked, 'asks again while the photo is shown');
+  host.busy(0);
+  await drain(page, 3000);
+  const item = page.run('current()');
+  assert.deepEqual([item.prevW, item.prevH, item.prevFailed], [1080, 1620, undefined]);
+  assert.equal(page.el('rawOnlyBox').hidden, true);
+  assert.match(page.el('mainImg').getAttribute('src') || page.el('mainImg').src || '', /^blob:/);
+});
