@@ -1,7 +1,7 @@
 'use strict';
 // Byte-fixture JPEGs and the decoding facilities RAW-preview extraction uses:
-// a bitmap decoder that reads the frame header (and, unless told to ignore it,
-// applies an Exif orientation tag), canvases whose JPEGs record how they were
+// a bitmap decoder that reads the frame header and applies an Exif
+// orientation tag, canvases whose JPEGs record how they were
 // drawn, and the host's image service.
 const { Blob } = require('node:buffer');
 const { buildTiff, segment, TYPE } = require('./tiff-writer');
@@ -57,7 +57,8 @@ function makeBitmapDecoder() {
     const frame = readFake(new Uint8Array(await blob.arrayBuffer()));
     calls.push({ size: blob.size, opts });
     if (!frame) throw new Error('undecodable');
-    const turned = opts.imageOrientation !== 'none' && frame.orientation >= 5;
+    // As current engines do, the tag is applied whatever imageOrientation asks.
+    const turned = frame.orientation >= 5;
     return { width: turned ? frame.h : frame.w, height: turned ? frame.w : frame.h, close() {} };
   };
   return { calls, createImageBitmap };

@@ -81,7 +81,6 @@ test('choice: largest first; a damaged or too small one moves on; the thumbnail 
     const item = rawItem('a', rawFile('a.dng', tiffRaw(0, ...jpegs)));
     const blob = await extract(page, item);
     assert.equal(page.bitmaps.calls.length, decodes, `${name}: decodes`);
-    assert.ok(page.bitmaps.calls.every((c) => c.opts.imageOrientation === 'none'), `${name}: the preview's own tag is ignored`);
     if (adopted === null) {
       assert.deepEqual([blob, item.prevBlob, item.prevFailed], [null, null, true], name);
       continue;

@@ -1,7 +1,9 @@
 // Decoding of a RAW file's embedded JPEGs: the test that one decodes, and
 // turning it upright. Both ignore any orientation tag inside the JPEG: the
 // RAW body's orientation is the one that counts, and counting the preview's
-// own as well would turn it twice.
+// own as well would turn it twice. The host is given the orientation; the
+// page's decoder gets the JPEG without its Exif segments, since current
+// engines apply the tag even when asked for imageOrientation "none".
 
 import { isHostBusy, whenHostIsFree } from '../host/bridge.js';
 import { parseExifBuffer } from '../metadata/jpeg.js';
@@ -44,13 +46,40 @@ export async function decodedSize(blob) {
   if (images) return decodedSizeOnHost(images, blob);
   let bitmap;
   try {
-    bitmap = await createImageBitmap(blob, { imageOrientation: 'none' });
+    bitmap = await storedBitmap(blob);
   } catch (_) {
     return null;
   }
   const size = { w: bitmap.width, h: bitmap.height };
   bitmap.close();
   return size;
+}
+
+/**
+ * The JPEG without its Exif segments (the picture data unchanged), so no
+ * decoder can apply an orientation tag inside it.
+ * @param {Blob} blob
+ * @returns {Promise<Blob>}
+ */
+async function withoutExif(blob) {
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  if (bytes[0] !== 0xFF || bytes[1] !== 0xD8) return blob;
+  const kept = [bytes.subarray(0, 2)];
+  let p = 2;
+  // Marker segments up to the start of scan; what follows is picture data.
+  while (p + 4 <= bytes.length && bytes[p] === 0xFF && bytes[p + 1] !== 0xDA) {
+    const end = p + 2 + ((bytes[p + 2] << 8) | bytes[p + 3]);
+    const isExif = bytes[p + 1] === 0xE1 && String.fromCharCode(...bytes.subarray(p + 4, p + 8)) === 'Exif';
+    if (!isExif) kept.push(bytes.subarray(p, end));
+    p = end;
+  }
+  kept.push(bytes.subarray(p));
+  return new Blob(kept, { type: 'image/jpeg' });
+}
+
+/** A bitmap of the JPEG as stored. */
+async function storedBitmap(blob) {
+  return createImageBitmap(await withoutExif(blob), { imageOrientation: 'none' });
 }
 
 /** The host decodes a small copy; the size comes from the frame header. */
@@ -101,7 +130,7 @@ async function turnOnHost(images, blob, orientation) {
 async function turnInPage(blob, orientation) {
   let bitmap;
   try {
-    bitmap = await createImageBitmap(blob, { imageOrientation: 'none' });
+    bitmap = await storedBitmap(blob);
   } catch (_) {
     return blob;
   }
