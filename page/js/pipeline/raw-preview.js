@@ -70,15 +70,16 @@ async function findPreview(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const bySize = scanEmbeddedJpegs(bytes).sort((a, b) => b.size - a.size);
   const blobOf = (segment) => new Blob([bytes.subarray(segment.start, segment.end)], { type: 'image/jpeg' });
-  const found = (segment, size) => {
+  const found = (segment, blob, size) => {
     const thumb = thumbnailSegment(bySize, segment);
-    return { blob: blobOf(segment), size, thumb: thumb ? blobOf(thumb) : null };
+    return { blob, size, thumb: thumb ? blobOf(thumb) : null };
   };
   if (!bySize.length) return null;
-  if (!canDecodePreviews()) return found(bySize[0], null);
+  if (!canDecodePreviews()) return found(bySize[0], blobOf(bySize[0]), null);
   for (const segment of bySize.slice(0, MAX_DECODE_TRIES)) {
-    const size = await decodedSize(blobOf(segment));
-    if (size && size.w >= MIN_PREVIEW_SIDE && size.h >= MIN_PREVIEW_SIDE) return found(segment, size);
+    const blob = blobOf(segment);
+    const size = await decodedSize(blob);
+    if (size && size.w >= MIN_PREVIEW_SIDE && size.h >= MIN_PREVIEW_SIDE) return found(segment, blob, size);
   }
   return null;
 }
