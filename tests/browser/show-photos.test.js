@@ -209,3 +209,19 @@ test('real camera files: every JPEG photo shows its bitmap, RAW-only photos thei
     assert.deepEqual(info.errors, []);
   }, { initScript: countObjectUrls });
 });
+
+test('a RAW-only photo is shown upright', { timeout: 60_000 }, async () => {
+  const { writeTurnedRaw, SHOWN_UPRIGHT } = require('../turned-raw');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-raw-'));
+  try {
+    const file = writeTurnedRaw(dir);
+    await withBrowserBuild(async (page, info) => {
+      await page.setInputFiles('#fileInputMulti', [file]);
+      const shown = await page.waitForFunction(`${SHOWN_UPRIGHT}`, null, { timeout: 30_000 });
+      assert.deepEqual(await shown.jsonValue(), { portrait: true, top: 'red', bottom: 'blue' });
+      assert.deepEqual(info.errors, []);
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -80,3 +80,22 @@ test('the launch photo is shown and the arrow buttons page through its folder', 
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('a RAW-only photo is shown upright', TIMEOUT, async () => {
+  const { writeTurnedRaw, SHOWN_UPRIGHT } = require('../turned-raw');
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-raw-'));
+  const app = await startApp({ args: [writeTurnedRaw(root)] });
+  try {
+    const shown = await app.execute(`
+      const started = performance.now();
+      for (;;) {
+        const shown = ${SHOWN_UPRIGHT};
+        if ((shown && shown.portrait) || performance.now() - started > 30000) return shown;
+        await new Promise((r) => setTimeout(r, 50));
+      }`);
+    assert.deepEqual(shown, { portrait: true, top: 'red', bottom: 'blue' });
+  } finally {
+    await app.quit();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});

@@ -36,8 +36,12 @@ export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.in
  * @property {string|null} jpgRel
  * @property {RawEntry[]} raws
  * @property {number} [ts] capture time, ms
- * @property {Blob|null} [prevBlob] the RAW file's embedded preview; null when it has none
+ * @property {Blob|null} [prevBlob] the RAW file's embedded preview, upright; null when it has none
  * @property {boolean} [prevFailed]
+ * @property {number} [prevW] the preview's displayed size, set when it was decoded
+ * @property {number} [prevH]
+ * @property {Blob|null} [prevThumbBlob] the file's smallest other embedded JPEG, turned like the preview
+ * @property {Promise<Blob|null>} [_prevPromise] the preview's extraction in flight
  * @property {number} [fullW]
  * @property {number} [fullH]
  * @property {object} [_ex] the metadata read last

@@ -9,7 +9,7 @@ import { hasObjectUrls } from './caches.js';
 import { dispFile } from './raw-preview.js';
 import { rotOf } from '../viewer/zoom.js';
 
-const JPEG_QUALITY = 0.92;
+export const JPEG_QUALITY = 0.92;
 const FIT_MIN_W = 320;
 const HIDDEN_STAGE_W = 1280;
 export const devicePixelRatioOr1 = () => (typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1);
@@ -26,7 +26,7 @@ export function fitTargetW(item) {
 }
 
 /** The host's image service in the desktop build; null in the browser build. */
-function hostImages() {
+export function hostImages() {
   const image = typeof HOST_API !== 'undefined' && HOST_API ? HOST_API.image : null;
   return image && typeof image.render === 'function' && typeof image.renderBytes === 'function' ? image : null;
 }
@@ -98,6 +98,18 @@ async function renderSizedInPage(item, targetW) {
   } finally {
     bitmap.close();
   }
+  const blob = await encodeCanvasJpeg(canvas);
+  if (!blob) return null;
+  return { url: URL.createObjectURL(blob), w, h };
+}
+
+/**
+ * The canvas as a JPEG of quality 0.92, or null when it cannot be encoded;
+ * the canvas's pixels are released either way.
+ * @param {HTMLCanvasElement} canvas
+ * @returns {Promise<Blob|null>}
+ */
+export async function encodeCanvasJpeg(canvas) {
   const blob = await new Promise((resolve) => {
     try {
       canvas.toBlob(resolve, 'image/jpeg', JPEG_QUALITY);
@@ -105,7 +117,6 @@ async function renderSizedInPage(item, targetW) {
       resolve(null);
     }
   });
-  canvas.width = 0; // releases the canvas's pixels now
-  if (!blob || !blob.size) return null;
-  return { url: URL.createObjectURL(blob), w, h };
+  canvas.width = 0;
+  return blob && blob.size ? blob : null;
 }

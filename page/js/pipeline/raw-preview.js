@@ -1,4 +1,17 @@
-// The display source of a photo: its JPEG, else the RAW file's embedded preview.
+// The display source of a photo: its JPEG, else the RAW file's embedded
+// preview, found in the RAW bytes and turned upright once when extracted.
+
+import { isHostBusy } from '../host/bridge.js';
+import { parseExif, rawCachePrefix } from '../metadata/read.js';
+import { scanEmbeddedJpegs } from './embedded-jpegs.js';
+import { canDecodePreviews, decodedSize, rotateJpegBlob, swapsAxes } from './preview-decode.js';
+
+const MAX_DECODE_TRIES = 6;
+const MIN_PREVIEW_SIDE = 64;
+
+/** @typedef {import('../library/records.js').PhotoItem} PhotoItem */
+/** @typedef {import('./embedded-jpegs.js').JpegSegment} JpegSegment */
+/** @typedef {{blob: Blob, size: {w: number, h: number}|null, thumb: Blob|null}} FoundPreview */
 
 /** The photo's JPEG, else its extracted RAW preview, else null. */
 export function dispFile(item) {
@@ -11,12 +24,99 @@ export function hasDisp(item) {
   return dispFile(item) !== null;
 }
 
-// Preview extraction is not built yet: a RAW-only photo settles as failed at
-// once, so the viewer shows its failure text instead of waiting.
+/**
+ * The photo's RAW preview, extracted once: later callers get the same
+ * promise, then its result. Resolves null when the file has no usable
+ * preview (final for the record), and also, without a verdict, when the
+ * host stayed too busy to decode (a later call tries again). Never rejects.
+ * @param {PhotoItem} item
+ * @returns {Promise<Blob|null>}
+ */
 export function extractRawPreview(item) {
-  if (item.prevBlob === undefined) {
-    item.prevBlob = null;
-    item.prevFailed = true;
+  if (item.prevBlob !== undefined) return Promise.resolve(item.prevBlob);
+  if (item._prevPromise) return item._prevPromise;
+  const pending = extract(item);
+  item._prevPromise = pending;
+  pending.then(() => {
+    if (item._prevPromise === pending) delete item._prevPromise;
+  });
+  return pending;
+}
+
+/** @param {PhotoItem} item */
+async function extract(item) {
+  const raw = item.raws[0];
+  if (!raw) return failed(item);
+  try {
+    const found = await findPreview(raw.file);
+    return found ? await adopt(item, raw.file, found) : failed(item);
+  } catch (error) {
+    return isHostBusy(error) ? null : failed(item);
   }
-  return Promise.resolve(item.prevBlob);
+}
+
+function failed(item) {
+  item.prevBlob = null;
+  item.prevFailed = true;
+  return null;
+}
+
+/**
+ * Reads the file once and tries its embedded JPEGs largest first: the first
+ * that decodes at least 64 × 64 (without a decoder, the largest unchecked).
+ * @returns {Promise<FoundPreview|null>}
+ */
+async function findPreview(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bySize = scanEmbeddedJpegs(bytes).sort((a, b) => b.size - a.size);
+  const blobOf = (segment) => new Blob([bytes.subarray(segment.start, segment.end)], { type: 'image/jpeg' });
+  const found = (segment, blob, size) => {
+    const thumb = thumbnailSegment(bySize, segment);
+    return { blob, size, thumb: thumb ? blobOf(thumb) : null };
+  };
+  if (!bySize.length) return null;
+  if (!canDecodePreviews()) return found(bySize[0], blobOf(bySize[0]), null);
+  for (const segment of bySize.slice(0, MAX_DECODE_TRIES)) {
+    const blob = blobOf(segment);
+    const size = await decodedSize(blob);
+    if (size && size.w >= MIN_PREVIEW_SIDE && size.h >= MIN_PREVIEW_SIDE) return found(segment, blob, size);
+  }
+  return null;
+}
+
+/**
+ * The smallest segment other than the preview; none when the file has one.
+ * @param {JpegSegment[]} bySize largest first
+ * @param {JpegSegment} preview
+ */
+function thumbnailSegment(bySize, preview) {
+  for (let k = bySize.length - 1; k >= 0; k -= 1) if (bySize[k] !== preview) return bySize[k];
+  return null;
+}
+
+/**
+ * Stores the preview, turned by the RAW body's orientation (read through the
+ * shared metadata cache) and with its displayed size; the thumbnail source
+ * is turned with it.
+ * @param {PhotoItem} item
+ * @param {FoundPreview} found
+ */
+async function adopt(item, file, found) {
+  const { blob, size } = found;
+  let preview = blob;
+  let thumbnail = found.thumb;
+  if (size) {
+    const orientation = (await parseExif(file, rawCachePrefix(file) + item.key)).orientation || 1;
+    const turned = await rotateJpegBlob(blob, orientation);
+    if (turned !== blob) {
+      preview = turned;
+      if (thumbnail) thumbnail = await rotateJpegBlob(thumbnail, orientation);
+    }
+    const swap = turned !== blob && swapsAxes(orientation);
+    item.prevW = swap ? size.h : size.w;
+    item.prevH = swap ? size.w : size.h;
+  }
+  item.prevBlob = preview;
+  if (item.prevThumbBlob === undefined) item.prevThumbBlob = thumbnail;
+  return preview;
 }

@@ -92,8 +92,10 @@ function syncRawOnlyBox(item, hasImg) {
   }
   if (msg) msg.textContent = RAW_LOADING_MSG;
   extractRawPreview(item).then(() => {
-    const settled = item.prevBlob !== undefined || item.prevFailed;
-    if (settled && current() === item) showCurrent(true);
+    if (current() !== item) return;
+    // Without a verdict (the host stayed busy) the photo still shown asks again.
+    if (item.prevBlob !== undefined) showCurrent(true);
+    else syncRawOnlyBox(item, false);
   });
 }
 
