@@ -5,6 +5,7 @@ import { $, click, hideElement, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, isSet, viewList } from '../library/view-list.js';
+import { closeBulkDialog } from '../marks/bulk-copy.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from '../pipeline/resolution.js';
@@ -127,7 +128,7 @@ function onWindowResize() {
 /** @type {[string, () => void][]} dialogs that take Escape and leave every other key alone while open */
 const BLOCKING_DIALOGS = [
   ['feedbackModal', () => closeFeedbackDialog()],
-  ['bulkModal', () => hideElement('bulkModal')],
+  ['bulkModal', () => closeBulkDialog()],
   ['delModal', () => hideElement('delModal')],
 ];
 
