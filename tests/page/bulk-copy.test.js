@@ -255,6 +255,17 @@ test('desktop photos opened as files: the name list is a download, never the fol
   assert.equal(page.el('btnBulkBatch').hidden, true, 'no batch in the desktop build');
   await page.run('runBulkCopy()');
   assert.deepEqual(page.downloads(), [{ name: 'kivrana-favorites.txt', text: 'A.JPG\r\nA.CR3' }]);
+
+  // A save the user cancels or that fails leaves the dialog open; a failure says so.
+  for (const [mode, toastText] of [['cancelled', null], ['failed', '「kivrana-favorites.txt」を書き出せませんでした']]) {
+    page.run(`offerDownload = async () => ({ mode: '${mode}' })`);
+    page.el('toast').textContent = '';
+    page.click('btnBulkCopy');
+    await page.run('runBulkCopy()');
+    assert.equal(page.el('bulkModal').hidden, false, mode);
+    assert.equal(page.el('toast').textContent, toastText || '', mode);
+    assert.doesNotMatch(plain(page.get('opLog')).at(-1), /一覧書き出し/, mode);
+  }
 });
 
 test('the recycle-bin batch of the candidates, in candidate order, as a download', async () => {

@@ -16,6 +16,17 @@ import {
 import { offerDownload } from './save-text.js';
 import { delCand, picked } from './sets.js';
 
+/**
+ * Offers the text as a file; false when it was not handed out (a save the
+ * user cancelled or that failed, where the build asks where to save).
+ * @param {string} name @param {string} text
+ */
+export async function handOut(name, text) {
+  const result = /** @type {{mode?: string}|void} */ (await offerDownload(name, text));
+  if (result && result.mode === 'failed') toast(`「${name}」を書き出せませんでした`, true);
+  return !result || result.mode === 'download';
+}
+
 /** @param {string} name */
 const downloadedText = (name) => `「${name}」を書き出しました。ダウンロードしたバッチファイルを写真フォルダに置いて、ダブルクリックで実行してください。`;
 
@@ -43,7 +54,7 @@ export async function exportCopyBatch() {
     setText('bulkResult', noFilesOfKindText() + leftOutText(leftOut));
     return;
   }
-  await offerDownload(COPY_BATCH_NAME, buildCopyBatch(parts.join('\\'), usable));
+  if (!(await handOut(COPY_BATCH_NAME, buildCopyBatch(parts.join('\\'), usable)))) return;
   logOp(`一括コピー用バッチ書き出し：${usable.length}ファイル`);
   setText('bulkResult', downloadedText(COPY_BATCH_NAME) + leftOutText(leftOut));
   toast(`バッチファイルを書き出しました（対象 ${usable.length} ファイル）`);
@@ -67,7 +78,7 @@ export async function exportDeleteBatch() {
     if (leftOut) setText('delResult', leftOutText(leftOut));
     return;
   }
-  await offerDownload(DELETE_BATCH_NAME, buildDeleteBatch(rels, photos));
+  if (!(await handOut(DELETE_BATCH_NAME, buildDeleteBatch(rels, photos)))) return;
   logOp(`削除候補バッチ書き出し：${photos}件・${rels.length}ファイル`);
   setText('delResult', downloadedText(DELETE_BATCH_NAME) + leftOutText(leftOut));
   toast(`バッチファイルを書き出しました（対象 ${rels.length} ファイル）`);

@@ -11,7 +11,7 @@ import { toast } from '../core/toast.js';
 import { T, desktopMode } from '../host/bridge.js';
 import { joinPath } from '../host/paths.js';
 import { itemByKey } from '../library/records.js';
-import { exportCopyBatch } from './batch-files.js';
+import { exportCopyBatch, handOut } from './batch-files.js';
 import { DIALOG_NOTICE_TEXTS, copySituation } from './copy-notice.js';
 import {
   DEFAULT_SUBFOLDER, bulkFilesFor, bulkType, bulkTypeLabel, lastBulkFolder, noFilesOfKindText, setBulkType,
@@ -19,7 +19,7 @@ import {
 } from './copy-plan.js';
 import { FAV_LIST_NAME } from './list-file.js';
 import { resetProgress, setProgress } from './progress.js';
-import { offerDownload, writeHandleText } from './save-text.js';
+import { writeHandleText } from './save-text.js';
 import { picked } from './sets.js';
 import { rootHandle, rootPath } from '../sources/root.js';
 
@@ -115,7 +115,7 @@ async function exportNameList() {
     setText('bulkResult', noFilesOfKindText());
     return;
   }
-  await offerDownload(FAV_LIST_NAME, names.join('\r\n'));
+  if (!(await handOut(FAV_LIST_NAME, names.join('\r\n')))) return;
   logOp(`お気に入り一括コピー完了：一覧書き出し ${names.length}件`);
   closeBulkDialog();
   toast(`この環境では直接コピーできないため、ファイル名一覧（${names.length}件）を書き出しました`);
