@@ -18,6 +18,8 @@ interface HostApi {
     readTextFile(path: string, options?: { maxBytes?: number }): Promise<string>;
     writeTextFile(path: string, text: string): Promise<void>;
     exists(path: string): Promise<boolean>;
+    mkdir(path: string, options?: { recursive?: boolean }): Promise<void>;
+    copyFile(from: string, to: string): Promise<void>;
   };
   dialog?: {
     open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null>;

@@ -7,6 +7,7 @@ import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
 import { updateStats } from './library/counters.js';
 import { restoreSortSettings } from './library/records.js';
 import { loadKV } from './library/settings.js';
+import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireMarks } from './marks/list-actions.js';
 import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/tiers.js';
 import { openLaunchFolder } from './sources/folder-load.js';
@@ -24,6 +25,7 @@ export function startPage() {
   wireViewer();
   wireAfOpacity();
   wireMarks();
+  wireBulkCopy();
   restoreSortSettings(loadKV());
   initSortFilterUI();
   restoreCacheMode(loadKV());

@@ -17,6 +17,12 @@ export function click(id, fn) {
   if (el) el.addEventListener('click', fn);
 }
 
+/** Sets the text of the element with id, when the page has it. */
+export function setText(id, text) {
+  const el = $(id);
+  if (el) el.textContent = String(text);
+}
+
 export function hideElement(id) {
   const el = $(id);
   if (el) el.hidden = true;

@@ -1,6 +1,6 @@
 // The counters of the top bar, the sidebar and the overlay.
 
-import { $ } from '../core/dom.js';
+import { $, setText } from '../core/dom.js';
 import { fmtSize } from '../core/format.js';
 import { syncViewChrome } from '../layout/modes.js';
 import { totalOverride } from './background.js';
@@ -13,11 +13,6 @@ import { delCand, picked } from '../marks/sets.js';
 /** The folder total of a staged load while it is larger, else the number of photos. */
 function totalPhotosCount() {
   return totalOverride !== null && totalOverride > items.length ? totalOverride : items.length;
-}
-
-function setText(id, text) {
-  const el = $(id);
-  if (el) el.textContent = String(text);
 }
 
 function currentFileSize(item) {

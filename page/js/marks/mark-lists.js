@@ -73,6 +73,3 @@ export function renderPickedList() {
 export function renderDelList() {
   renderMarkList('del', delCand);
 }
-
-// Fills and shows the sidebar notice on how favourites can be copied.
-export function showCopyNotice() {}

@@ -12,7 +12,7 @@ import { renderPlaces, resetPlaces } from '../library/places.js';
 import { compOf, items, mergeItems } from '../library/records.js';
 import { resetScan, scanGps, scanToken } from '../library/scan.js';
 import { applyFilter, current, resetLibrary } from '../library/view-list.js';
-import { showCopyNotice } from '../marks/mark-lists.js';
+import { showCopyNotice } from '../marks/copy-notice.js';
 import { carryOverMarks, resetMarks } from '../marks/sets.js';
 import { resetMetadata } from '../metadata/read.js';
 import { resetPipeline } from '../pipeline/caches.js';

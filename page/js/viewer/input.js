@@ -6,6 +6,7 @@ import { desktopMode } from '../host/bridge.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, isSet, viewList } from '../library/view-list.js';
+import { closeBulkDialog } from '../marks/bulk-copy.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from '../pipeline/resolution.js';
@@ -128,7 +129,7 @@ function onWindowResize() {
 /** @type {[string, () => void][]} dialogs that take Escape and leave every other key alone while open */
 const BLOCKING_DIALOGS = [
   ['feedbackModal', () => closeFeedbackDialog()],
-  ['bulkModal', () => hideElement('bulkModal')],
+  ['bulkModal', () => closeBulkDialog()],
   ['delModal', () => hideElement('delModal')],
 ];
 

@@ -1,0 +1,247 @@
+// The bulk copy: every favourite's files of the chosen kind go flat into a
+// subfolder of the opened folder, by path through the host (desktop build) or
+// through the folder handle (browser build). Where the folder cannot be
+// written the dialog offers the file names as a list instead. A copy fixes its
+// files and destination when it starts, so neither a reopened dialog nor
+// another opening changes what it copies.
+
+import { $, click, setText } from '../core/dom.js';
+import { logOp } from '../core/log.js';
+import { toast } from '../core/toast.js';
+import { T, desktopMode } from '../host/bridge.js';
+import { joinPath } from '../host/paths.js';
+import { itemByKey } from '../library/records.js';
+import { exportCopyBatch, handOut } from './batch-files.js';
+import { DIALOG_NOTICE_TEXTS, copySituation } from './copy-notice.js';
+import {
+  DEFAULT_SUBFOLDER, bulkFilesFor, bulkType, bulkTypeLabel, lastBulkFolder, noFilesOfKindText, setBulkType,
+  subfolderParts, subfolderRefusedText, takeSubfolderName,
+} from './copy-plan.js';
+import { FAV_LIST_NAME } from './list-file.js';
+import { resetProgress, setProgress } from './progress.js';
+import { writeHandleText } from './save-text.js';
+import { picked } from './sets.js';
+import { rootHandle, rootPath } from '../sources/root.js';
+
+/** @typedef {import('./copy-plan.js').BulkFile} BulkFile */
+/** @typedef {{photos: number, files: number, skipped: number, failed: number, total: number}} CopyCount */
+
+const CLOSE_AFTER_COPY_MS = 900;
+const BULK_TYPE_BUTTONS = { jpg: 'bulkTypeJpg', raw: 'bulkTypeRaw', both: 'bulkTypeBoth' };
+const COPY_FAILED_TEXT = 'コピーに失敗しました。フォルダの書き込み許可を確認してください（ブラウザ側で書き込みが制限されている場合は、PC の Chrome / Edge で開くとコピーできます）。';
+
+let copyRunning = false;
+
+export function syncBulkType() {
+  for (const [type, id] of Object.entries(BULK_TYPE_BUTTONS)) {
+    const button = $(id);
+    if (button) button.classList.toggle('active', type === bulkType);
+  }
+}
+
+function setRunButton(label, enabled) {
+  const button = /** @type {HTMLButtonElement|null} */ ($('btnBulkRun'));
+  if (!button) return;
+  button.textContent = label;
+  button.disabled = !enabled;
+}
+
+/** Prepares and shows the dialog; while a copy runs it shows that copy as it stands. */
+export function openBulkDialog() {
+  const modal = $('bulkModal');
+  if (copyRunning) {
+    if (modal) modal.hidden = false;
+    return;
+  }
+  resetProgress('bulk');
+  if (!picked.size) {
+    toast('お気に入りがまだありません。Insertで登録してください', true);
+    return;
+  }
+  setBulkType('both');
+  syncBulkType();
+  const input = /** @type {HTMLInputElement|null} */ ($('bulkFolderInput'));
+  if (input) input.value = lastBulkFolder || DEFAULT_SUBFOLDER;
+  setText('bulkCount', `お気に入り ${picked.size} 件を、元のフォルダ内のサブフォルダへコピーします（元ファイルは残ります）。`);
+  setText('bulkResult', '');
+  const situation = copySituation();
+  const batch = $('btnBulkBatch');
+  if (batch) batch.hidden = situation !== 'read-only' && situation !== 'no-handle';
+  const notice = $('bulkNotice');
+  if (notice) {
+    notice.hidden = situation === 'direct';
+    if (situation !== 'direct') notice.textContent = DIALOG_NOTICE_TEXTS[situation];
+  }
+  setRunButton(situation === 'direct' ? 'コピーする' : '一覧を書き出す', true);
+  if (modal) modal.hidden = false;
+}
+
+/** Hides the dialog; a copy that is running goes on. */
+export function closeBulkDialog() {
+  const modal = $('bulkModal');
+  if (modal) modal.hidden = true;
+}
+
+/** Each favourite's files of the kind, in favourite order; keys without a loaded photo drop out. */
+function favouriteFiles() {
+  /** @type {BulkFile[][]} */
+  const photos = [];
+  for (const key of picked.keys()) {
+    const it = itemByKey(key);
+    if (it) photos.push(bulkFilesFor(it));
+  }
+  return photos;
+}
+
+/** The dialog's main button: a direct copy, or the name list where copying is impossible. */
+export async function runBulkCopy() {
+  if (copyRunning) return;
+  const name = takeSubfolderName();
+  const direct = copySituation() === 'direct';
+  if (direct && !subfolderParts(name)) {
+    setText('bulkResult', subfolderRefusedText(name));
+    return;
+  }
+  logOp(`お気に入り一括コピー開始：${picked.size}件（${bulkTypeLabel()}）`);
+  if (!direct) await exportNameList();
+  else if (desktopMode) await runBulkCopyDesktop(name);
+  else await runBulkCopyBrowser(name);
+}
+
+async function exportNameList() {
+  const names = favouriteFiles().flat().map((f) => f.name);
+  if (!names.length) {
+    logOp('お気に入り一括コピー完了：対象ファイルなし');
+    setText('bulkResult', noFilesOfKindText());
+    return;
+  }
+  if (!(await handOut(FAV_LIST_NAME, names.join('\r\n')))) return;
+  logOp(`お気に入り一括コピー完了：一覧書き出し ${names.length}件`);
+  closeBulkDialog();
+  toast(`この環境では直接コピーできないため、ファイル名一覧（${names.length}件）を書き出しました`);
+}
+
+/** @param {number} total */
+function startCopying(total) {
+  copyRunning = true;
+  setRunButton('コピー中…', false);
+  setProgress('bulk', 0, total, 'コピーを開始します…');
+}
+
+function stopCopying() {
+  copyRunning = false;
+  setRunButton('コピーする', true);
+}
+
+/**
+ * Copies file by file, each awaited before the next; a failed file is counted and the next goes on.
+ * @param {BulkFile[][]} photos
+ * @param {(file: BulkFile) => Promise<unknown>} copyOne
+ * @returns {Promise<CopyCount>}
+ */
+async function copyEach(photos, copyOne) {
+  const count = { photos: 0, files: 0, skipped: 0, failed: 0, total: photos.flat().length };
+  let done = 0;
+  for (const files of photos) {
+    if (!files.length) {
+      count.skipped += 1;
+      continue;
+    }
+    let whole = true;
+    for (const file of files) {
+      try {
+        await copyOne(file);
+        count.files += 1;
+      } catch (_) {
+        count.failed += 1;
+        whole = false;
+      }
+      done += 1;
+      setProgress('bulk', done, count.total, file.name);
+    }
+    if (whole) count.photos += 1;
+  }
+  return count;
+}
+
+/**
+ * The result of a finished copy: in the dialog and, once it has closed itself, as a toast.
+ * @param {CopyCount} count @param {string} name @param {string} label the kind's label at the start
+ */
+function reportCopy(count, name, label) {
+  stopCopying();
+  const { photos, files, skipped, failed, total } = count;
+  if (!photos && !failed) {
+    logOp('お気に入り一括コピー完了：対象ファイルなし');
+    setProgress('bulk', total, total, '完了：対象ファイルがありませんでした');
+    toast(`選んだ種類（${label}）のファイルがお気に入りにありませんでした`, true);
+    return;
+  }
+  logOp(`お気に入り一括コピー完了：${photos}枚・${files}ファイル${failed ? `／失敗 ${failed}ファイル` : ''}`);
+  const message = `📦 ${photos}枚・${files}ファイルを「${name}」へコピーしました`
+    + (skipped ? `（選んだ種類のファイルがない ${skipped} 件は対象外）` : '')
+    + (failed ? `／ ${failed} ファイル失敗` : '');
+  setProgress('bulk', total, total, `完了：${photos}枚・${files}ファイル`);
+  setText('bulkResult', message);
+  setTimeout(() => {
+    closeBulkDialog();
+    toast(message);
+  }, CLOSE_AFTER_COPY_MS);
+}
+
+/**
+ * Desktop copy by path into the subfolder of the opened folder (nested levels made as needed).
+ * @param {string} name the subfolder name
+ */
+export async function runBulkCopyDesktop(name) {
+  const parts = subfolderParts(name);
+  if (!parts) {
+    setText('bulkResult', subfolderRefusedText(name));
+    return;
+  }
+  if (!rootPath || !T || !T.fs) return;
+  const fsApi = T.fs;
+  const label = bulkTypeLabel();
+  const dest = parts.reduce(joinPath, rootPath);
+  const photos = favouriteFiles().map((files) => files.filter((f) => f.path));
+  startCopying(photos.flat().length);
+  try {
+    await fsApi.mkdir(dest, { recursive: true });
+  } catch (_) { /* every copy into it then fails and is counted */ }
+  const count = await copyEach(photos, (f) => fsApi.copyFile(/** @type {string} */ (f.path), joinPath(dest, f.name)));
+  reportCopy(count, name, label);
+}
+
+/** @param {string} name the subfolder name, one level: the folder handle refuses separators */
+async function runBulkCopyBrowser(name) {
+  const root = rootHandle;
+  const label = bulkTypeLabel();
+  const photos = favouriteFiles();
+  startCopying(photos.flat().length);
+  let count;
+  try {
+    const dir = await root.getDirectoryHandle(name, { create: true });
+    count = await copyEach(photos, (f) => writeHandleText(dir, f.name, f.file));
+  } catch (_) {
+    logOp('お気に入り一括コピー失敗');
+    setText('bulkResult', COPY_FAILED_TEXT);
+    stopCopying();
+    return;
+  }
+  reportCopy(count, name, label);
+}
+
+export function wireBulkCopy() {
+  click('btnBulkCopy', openBulkDialog);
+  click('btnBulkCancel', closeBulkDialog);
+  click('btnBulkRun', runBulkCopy);
+  click('btnBulkBatch', exportCopyBatch);
+  const modal = $('bulkModal');
+  if (modal) modal.addEventListener('click', (event) => { if (event.target === modal) closeBulkDialog(); });
+  for (const [type, id] of Object.entries(BULK_TYPE_BUTTONS)) {
+    click(id, () => {
+      setBulkType(type);
+      syncBulkType();
+    });
+  }
+}
