@@ -1,7 +1,8 @@
 // Bounded readers over a maker note's own directories, shared by the non-Canon makers.
 //
-// IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12, or 13:
-//      a 4-byte IFD pointer), u32 count, 4 bytes holding the value when it fits, else its offset from a base
+// IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12, or 13 for
+//      a 4-byte IFD pointer), u32 count, 4 bytes holding the value when it fits, else its
+//      offset from a base
 
 import { TIFF_UNIT_SIZES, fitsIn } from '../metadata/bytes.js';
 import { finishAf } from './focus-result.js';
