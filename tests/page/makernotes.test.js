@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { ROOT } = require('./harness.js');
-const { TYPE, buildTiff, loadReader, plain } = require('./tiff-writer.js');
+const { loadReader, plain, u16, u32, withNote } = require('./tiff-writer.js');
 
 const page = loadReader();
 const parseTiff = page.get('parseTiff');
@@ -14,24 +14,6 @@ const finishAf = page.get('finishAf');
 const decodeNikonAfInfo2 = page.get('decodeNikonAfInfo2');
 
 const read = (buf) => plain(parseTiff(new DataView(buf.buffer, buf.byteOffset, buf.length), 0, {}));
-const u16 = (n, le = true) => { const b = Buffer.alloc(2); le ? b.writeUInt16LE(n) : b.writeUInt16BE(n); return b; };
-const u32 = (n, le = true) => { const b = Buffer.alloc(4); le ? b.writeUInt32LE(n) : b.writeUInt32BE(n); return b; };
-
-/** A TIFF whose Exif IFD holds the maker note `note` (bytes, or a function of its own position). */
-function withNote(make, note, { px = 6000, py = 4000, orientation = 1, count } = {}) {
-  const build = (bytes) => buildTiff({
-    ifd0: [{ tag: 0x010F, type: TYPE.ASCII, value: make }, { tag: 0x0112, type: TYPE.SHORT, value: orientation }],
-    exif: [
-      { tag: 0x927C, type: TYPE.UNDEFINED, raw: bytes, count },
-      ...(px === null ? [] : [{ tag: 0xA002, type: TYPE.LONG, value: px }, { tag: 0xA003, type: TYPE.LONG, value: py }]),
-    ],
-  });
-  if (typeof note !== 'function') return build(note);
-  const first = build(note(0));
-  const at = first.indexOf(note(0));
-  return build(note(at));
-}
-
 /** "Nikon" note with an embedded little-endian TIFF at +10 holding an AFInfo2 block. */
 function nikonNote(block) {
   const head = Buffer.concat([Buffer.from('Nikon\0\x02\x10\0\0', 'latin1'), Buffer.from('II*\0', 'latin1'), u32(8)]);
@@ -253,14 +235,15 @@ test('Panasonic AFPointPosition: the first base with a valid pair', () => {
 test('flipped maker-note bytes keep the other fields and never throw', { timeout: 60000 }, () => {
   const fixtures = path.join(ROOT, '..', 'shared', 'fixtures');
   const files = ['camera-jpeg/Nikon_D90.jpg', 'camera-jpeg/FujiFilm_FinePixS5500.jpg', 'camera-jpeg/Panasonic_DMC-LX3_Lumix.jpg',
-    'reduced/NikonD70.jpg', 'reduced/FujiFilm.jpg'].map((f) => path.join(fixtures, f)).filter((f) => fs.existsSync(f));
+    'reduced/NikonD70.jpg', 'reduced/FujiFilm.jpg', 'camera-jpeg/Olympus_PEN_E-P3.jpg', 'reduced/OlympusE1.jpg',
+    'reduced/Pentax.jpg', 'camera-jpeg/Pentax_ist_D.jpg', 'camera-jpeg/Sony_DSC-H9.jpg'].map((f) => path.join(fixtures, f)).filter((f) => fs.existsSync(f));
   const parse = page.get('parseExifBuffer');
   let seed = 17;
   const rand = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 4294967296);
   for (const file of files) {
     const bytes = fs.readFileSync(file).subarray(0, 262144);
     const clean = plain(parse(new Uint8Array(bytes)));
-    const sig = ['Nikon\0', 'FUJIFILM\x0c\0', 'Panasonic\0\0\0']
+    const sig = ['Nikon\0', 'FUJIFILM\x0c\0', 'Panasonic\0\0\0', 'OLYMPUS\0', 'OLYMP\0', 'AOC\0', 'SONY DSC']
       .map((s) => bytes.indexOf(Buffer.from(s, 'latin1'))).find((i) => i > 0);
     const span = Math.min(clean.mnSize, bytes.length - sig);
     for (let round = 0; round < 150; round++) {

@@ -175,8 +175,30 @@ function countingFile(name, bytes) {
   return file;
 }
 
+const u16 = (n, le = true) => writer(le).u16(n);
+const u32 = (n, le = true) => writer(le).u32(n);
+
+/**
+ * A little-endian TIFF whose Exif IFD holds the maker note `note`: bytes, or a function of the
+ * note's own position (tiffStart is 0), for values that count from the TIFF header.
+ */
+function withNote(make, note, { px = 6000, py = 4000, orientation = 1, count, model } = {}) {
+  const build = (bytes) => buildTiff({
+    ifd0: [{ tag: 0x010F, type: TYPE.ASCII, value: make }, ...(model ? [{ tag: 0x0110, type: TYPE.ASCII, value: model }] : []),
+      { tag: 0x0112, type: TYPE.SHORT, value: orientation }],
+    exif: [
+      { tag: 0x927C, type: TYPE.UNDEFINED, raw: bytes, count },
+      ...(px === null ? [] : [{ tag: 0xA002, type: TYPE.LONG, value: px }, { tag: 0xA003, type: TYPE.LONG, value: py }]),
+    ],
+  });
+  if (typeof note !== 'function') return build(note);
+  const first = build(note(0));
+  const at = first.indexOf(note(0));
+  return build(note(at));
+}
+
 module.exports = {
-  TYPE, buildTiff, dms, segment, buildJpeg, box, box64, box0, uuidBox, buildRaf, countingFile,
+  TYPE, buildTiff, u16, u32, withNote, dms, segment, buildJpeg, box, box64, box0, uuidBox, buildRaf, countingFile,
 };
 
 const { loadPage } = require('./harness.js');

@@ -6,8 +6,11 @@
 import { parseCanonMN } from './canon.js';
 import { finishFujifilmAf, parseFujifilmMN } from './fujifilm.js';
 import { parseNikonMN } from './nikon.js';
+import { parseOlympusMN } from './olympus.js';
 import { finishPanasonicAf, parsePanasonicMN } from './panasonic.js';
+import { parsePentaxMN } from './pentax.js';
 import { mnReaders } from './readers.js';
+import { parseSonyMN } from './sony.js';
 
 /** @typedef {import('../metadata/tiff.js').TiffContext} TiffContext */
 
@@ -44,10 +47,9 @@ const BRANCHES = [
   [(make, strAt, at) => strAt(at, 5) === 'Nikon' && isNikonMake(make), parseNikonMN],
   [(make, strAt, at) => strAt(at, 8) === 'FUJIFILM' && isFujifilmMake(make), parseFujifilmMN],
   [(make, strAt, at) => strAt(at, 9) === 'Panasonic' && isPanasonicMake(make), parsePanasonicMN],
-  // Pentax, OM System/Olympus and Sony notes are recognised and not read yet.
-  [(make, strAt, at) => strAt(at, 6) === 'PENTAX' && isPentaxMake(make), () => {}],
-  [(make, strAt, at) => (strAt(at, 5) === 'OLYMP' || strAt(at, 9) === 'OM SYSTEM') && isOlympusMake(make), () => {}],
-  [(make) => isSonyMake(make), () => {}],
+  [(make, strAt, at) => (strAt(at, 6) === 'PENTAX' || strAt(at, 4) === 'AOC\0') && isPentaxMake(make), parsePentaxMN],
+  [(make, strAt, at) => (strAt(at, 5) === 'OLYMP' || strAt(at, 9) === 'OM SYSTEM') && isOlympusMake(make), parseOlympusMN],
+  [(make) => isSonyMake(make), parseSonyMN],
 ];
 
 /** The MakerNote of any maker but Canon. */

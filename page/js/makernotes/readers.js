@@ -1,7 +1,8 @@
 // Bounded readers over a maker note's own directories, shared by the non-Canon makers.
 //
-// IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12),
-//      u32 count, 4 bytes holding the value when it fits, else its offset from a base
+// IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12, or 13 for
+//      a 4-byte IFD pointer), u32 count, 4 bytes holding the value when it fits, else its
+//      offset from a base
 
 import { TIFF_UNIT_SIZES, fitsIn } from '../metadata/bytes.js';
 import { finishAf } from './focus-result.js';
@@ -13,6 +14,9 @@ import { finishAf } from './focus-result.js';
  */
 
 const MAX_MN_ENTRIES = 400;
+const TYPE_IFD = 13;
+
+const unitSize = (type) => (type === TYPE_IFD ? 4 : TIFF_UNIT_SIZES[type]);
 
 /** The shared readers over one TIFF pass's buffer; positions are absolute. */
 export function mnReaders(/** @type {TiffContext} */ tiff) {
@@ -30,18 +34,18 @@ export function mnReaders(/** @type {TiffContext} */ tiff) {
   }
 
   /** @returns {?Map<number, MnEntry>} the directory at ifdAbs, tag → entry; null when unreadable */
-  function mnIfd(ifdAbs, mle) {
+  function mnIfd(ifdAbs, mle, maxEntries = MAX_MN_ENTRIES) {
     const count = ifdAbs < 0 ? null : u16(ifdAbs, mle);
-    if (count === null || count < 1 || count > MAX_MN_ENTRIES) return null;
+    if (count === null || count < 1 || count > maxEntries) return null;
     const entries = new Map();
     for (let i = 0; i < count; i++) {
       const e = ifdAbs + 2 + 12 * i;
       if (!fits(e, 12)) break;
       const type = v.getUint16(e + 2, mle);
-      if (type < 1 || type > 12) continue;
+      if (type < 1 || type > TYPE_IFD) continue;
       const tag = v.getUint16(e, mle);
       const cnt = v.getUint32(e + 4, mle);
-      entries.set(tag, { tag, type, count: cnt, size: TIFF_UNIT_SIZES[type] * cnt, e, rawOff: v.getUint32(e + 8, mle) });
+      entries.set(tag, { tag, type, count: cnt, size: unitSize(type) * cnt, e, rawOff: v.getUint32(e + 8, mle) });
     }
     return entries;
   }

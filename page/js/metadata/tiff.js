@@ -128,7 +128,8 @@ export function runMakerNoteHook(out, block, hook) {
  * @property {string} [mnOwner] owner name of the maker note
  * @property {any} [af] focus points of the maker-note readers
  * @property {any} [afInfo]
- * @property {number} [pentaxAfCode]
+ * @property {number[]} [pentaxAfCode] the Pentax AF point codes
+ * @property {{focusMode?: string, afArea?: string, afTracking?: string}} [sonyAf] the named Sony AF settings
  * @property {boolean} [_panaAfInvalid] a Panasonic point was read but lies off the image
  * @property {any} [_mnAf] a point that waits for the image size, until the end of the pass
  * @property {string[]} [errors] "<block>: <error>" for each maker-note reader that failed
