@@ -81,6 +81,23 @@ test('the IFD is found at each candidate position and byte order', () => {
   }
 });
 
+test('of two readings that score the same, the earlier one stays', () => {
+  // An embedded TIFF header at +8 points at +16, where the file-order reading 16 bytes in finds
+  // the same IFD; only the embedded reading adds its header as a value base.
+  const header = Buffer.concat([Buffer.alloc(8), Buffer.from('II*\0', 'latin1'), w32(8, true)]);
+  const owner = (originAt) => (at) => {
+    const zeros = { tag: 0x0002, type: TYPE.SHORT, data: Buffer.alloc(8), base: 'note' };
+    const probe = canonNote({ head: header, entries: [zeros, { ...OWNER, base: 'note' }, MODEL] })(at);
+    const ownerField = header.length + 2 + 12 + 8;
+    probe.writeUInt32LE(probe.readUInt32LE(ownerField) - originAt, ownerField);
+    return probe;
+  };
+  const fromHeader = read(withCanonNote(owner(8)));
+  assert.deepEqual(fromHeader.mnTags.map((t) => t.tag), [0x0002, 0x0009, 0x0006]);
+  assert.equal(fromHeader.mnOwner, undefined, 'the header base belongs to the later reading');
+  assert.equal(read(withCanonNote(owner(0))).mnOwner, 'Ayako Mori', 'from the note start');
+});
+
 test('a best reading with one known tag gives nothing beyond the note', () => {
   const r = read(withCanonNote(canonNote({
     entries: [{ tag: 0x7001, type: TYPE.SHORT, data: shorts([1, 2, 3], true) },
