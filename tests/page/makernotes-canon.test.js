@@ -198,6 +198,18 @@ test('CR3: a later AF entry replaces what an earlier one set', () => {
   assert.deepEqual([kept.afInfo.tag, kept.afInfo.num, kept.af.display.length], ['AFInfo3', 7, 1]);
 });
 
+test('the 1D Mark III array with its masks cleared draws no point', () => {
+  const original = fs.readFileSync(path.join(FIXTURES, 'reduced', 'Canon1DmkIII.jpg'));
+  const masks = [554, 554, 8192, 0, 0, 8192, 0, 0]; // the last y values, then the in-focus and selected masks
+  const le = original.indexOf(shorts(masks, true)) > 0;
+  const at = original.indexOf(shorts(masks, le)) + 4;
+  assert.ok(at > 4, 'the AF array is found');
+  const cleared = Buffer.from(original);
+  cleared.fill(0, at, at + 12);
+  const r = plain(page.get('parseExifBuffer')(cleared));
+  assert.deepEqual([r.af.display.length, r.af.total, r.af.valid, r.afInfo.hasCoords], [0, 45, 45, true]);
+});
+
 // ---- damaged fixture files ----
 
 const CANON_FILES = ['reduced/Canon.jpg', 'reduced/Canon1DmkIII.jpg', 'reduced/CanonRaw.cr2', 'reduced/CanonRaw.cr3',

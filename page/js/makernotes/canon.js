@@ -3,7 +3,8 @@
 //
 // MakerNote  IFD at the note start (or a few bytes in), in either byte order, or behind an
 //            embedded TIFF header at +8; value offsets count from the note start, the TIFF
-//            start or that header
+//            start or that header; the last 8 bytes may be "II*\0" (or "MM\0*") and the u32
+//            offset from the TIFF start at which the note was written
 // 0x0009     OwnerName, text
 // 0x0012, 0x0026, 0x003C  AF arrays of 16-bit values (layouts in canon-af.js)
 // CMT3       the same IFD in a CR3 box with a TIFF header of its own; 0x0006 the model,
