@@ -37,7 +37,7 @@ test('CR3: the CMT blocks inside moov/uuid give the standard fields', () => {
     assert.deepEqual(r, {
       _cmt3: true, make: 'Canon', model: 'Canon EOS R6', orientation: 8, datetime: '2021:05:12 12:21:21',
       exposure: 0.25, iso: 100, px: 6000, lens: 'RF70-200mm', latRef: 'S', lat: -10.5, lonRef: 'E', lon: 20,
-      makerNote: true, mnSize: cmt3().length,
+      makerNote: true, mnSize: cmt3().length, mnTags: [{ tag: 1, type: 3, count: 1 }],
     }, `${le ? 'II' : 'MM'}: ImageWidth is not read; an empty owner is missing`);
   }
 });

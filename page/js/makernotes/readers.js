@@ -1,4 +1,4 @@
-// Bounded readers over a maker note's own directories, shared by the non-Canon makers.
+// Bounded readers over a maker note's own directories, shared by the maker readers.
 //
 // IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12, or 13 for
 //      a 4-byte IFD pointer), u32 count, 4 bytes holding the value when it fits, else its

@@ -92,7 +92,7 @@ function entryValue(ctx, entryPos) {
   return { type, count, size, voff };
 }
 
-function asString(ctx, ev) {
+export function asString(ctx, ev) {
   if (ev.voff + ev.count > ctx.bytes.length) return null;
   return readText(ctx.bytes, ev.voff, ev.count, ctx.work) || null;
 }
@@ -133,7 +133,7 @@ function asGpsDeg(ctx, ev) {
 const CMT_MAX_DIRS = 4;
 
 /** Calls visitor(tag, ev, entryPos) for the entries of the block's first directory and the Exif and GPS directories it points to. */
-function eachEntry(ctx, visitor) {
+export function eachEntry(ctx, visitor) {
   const queue = [ctx.ifdOff];
   const seen = new Set();
   for (let taken = 0; taken < CMT_MAX_DIRS && queue.length > 0; taken++) {

@@ -126,6 +126,7 @@ export function runMakerNoteHook(out, block, hook) {
  * @property {boolean} [_cmt3] the CR3 boxes hold a maker-note block
  * @property {string} [mnLens] lens name of the maker note
  * @property {string} [mnOwner] owner name of the maker note
+ * @property {Array<{tag: number, type: number, count: number}>} [mnTags] the maker note's entries, when it reads as an IFD
  * @property {any} [af] focus points of the maker-note readers
  * @property {any} [afInfo]
  * @property {number[]} [pentaxAfCode] the Pentax AF point codes
