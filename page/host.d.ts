@@ -19,6 +19,7 @@ interface HostApi {
     writeTextFile(path: string, text: string): Promise<void>;
     exists(path: string): Promise<boolean>;
   };
+  metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
   dialog?: { open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null> };
   image?: {
     render(path: string, options: { width: number; quality?: number }): Promise<HostImage>;

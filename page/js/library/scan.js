@@ -10,7 +10,7 @@ import { items, sortKey } from './records.js';
 import { applyFilter, current, isSet, resortKeepingCurrent } from './view-list.js';
 import { autoLoadFavListFromFolder } from '../marks/list-file.js';
 import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
-import { parseExif, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
+import { parseExif, prefetchJpegMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
 import { forgetFilmSig, renderFilmstrip } from '../pipeline/filmstrip.js';
 import { extractRawPreview } from '../pipeline/raw-preview.js';
 import { rootHandle } from '../sources/root.js';
@@ -18,6 +18,8 @@ import { mergeOverPreview } from '../viewer/shown-metadata.js';
 
 /** @typedef {import('./background.js').LoadProgress} LoadProgress */
 /** @typedef {import('./records.js').PhotoItem} PhotoItem */
+
+const LOOK_AHEAD = 32; // JPEGs whose heads are asked for in one go, ahead of their reads
 
 /** @type {LoadProgress} */ export let scanProgress = { done: 0, total: 0, active: false };
 export let scanToken = 0;
@@ -148,22 +150,27 @@ export async function scanGps(token) {
   updateLoadIndicator();
 
   const queue = outwardOrder(list.length, Math.max(0, list.indexOf(current()))).map((i) => list[i]);
-  const readAll = async (photos) => {
-    for (const it of photos) {
+  let askedUpTo = 0;
+  const readAll = async (from, to) => {
+    for (let at = from; at < to; at += 1) {
       if (!live()) return;
-      await scanOneItem(it, token);
+      if (at >= askedUpTo) {
+        askedUpTo = at + LOOK_AHEAD;
+        prefetchJpegMetadata(queue.slice(at, askedUpTo).filter((it) => it.jpg).map((it) => it.jpg));
+      }
+      await scanOneItem(queue[at], token);
       if (!live()) return;
       scanProgress.done += 1;
     }
   };
   const firstStage = Math.min(FIRST_LOAD, queue.length);
-  await readAll(queue.slice(0, firstStage));
+  await readAll(0, firstStage);
   if (!live()) return;
   refreshScanDerived();
   for (let at = firstStage; at < queue.length; at += BG_CHUNK) {
     await bgYield();
     if (!live()) return;
-    await readAll(queue.slice(at, at + BG_CHUNK));
+    await readAll(at, Math.min(queue.length, at + BG_CHUNK));
     if (!live()) return;
     refreshScanDerived();
   }
