@@ -98,3 +98,46 @@ test('an answer cut short or with a range outside its head is refused', () => {
   for (const [name, answer] of cases) assert.throws(() => unpackHeads(new Uint8Array(answer)), /metadata/, name);
   assert.deepEqual(plain(unpackHeads(new Uint8Array(u32(0xFFFFFFFF, 0, 0)))), [null, { length: 0, ranges: [] }]);
 });
+
+/** A desktop page whose host reads the real files: by range, and by the walking tool when it has the metadata service. */
+function desktopPage(withMetadata) {
+  const calls = [];
+  const host = {
+    fs: {
+      readFile: async (file, { offset, length }) => {
+        calls.push(['readFile', file]);
+        return new Uint8Array(fs.readFileSync(file).subarray(offset, offset + length));
+      },
+    },
+  };
+  if (withMetadata) {
+    host.metadata = {
+      jpegHeads: async (paths) => {
+        calls.push(['jpegHeads', ...paths]);
+        return new Uint8Array(execFileSync(TOOL, paths));
+      },
+    };
+  }
+  const desktop = createPage(['metadata/read', 'host/host-file'], {}, { __HOST__: host });
+  desktop.context.__hostFileOf = (file) => {
+    const stat = fs.statSync(file);
+    return desktop.run(`new HostFile(${JSON.stringify(file)}, ${JSON.stringify(path.basename(file))}, ${stat.size}, 0)`);
+  };
+  return { ...desktop, calls };
+}
+
+test('the desktop reader asks the host for many heads in one call and reads what the whole heads give', async () => {
+  const files = jpegsUnder(FIXTURES);
+  const walked = desktopPage(true);
+  const plainReads = desktopPage(false);
+  walked.context.__files = files;
+  walked.run('prefetchJpegMetadata(__files.map(__hostFileOf))');
+  for (const file of files) {
+    const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file));
+    const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file));
+    assert.deepEqual(plain(viaHost), plain(viaHead), file);
+  }
+  assert.deepEqual(walked.calls.map((c) => c[0]), ['jpegHeads'], 'one call for every file, no range read');
+  assert.deepEqual(walked.calls[0].slice(1), files);
+  assert.ok(plainReads.calls.every((c) => c[0] === 'readFile'));
+});
