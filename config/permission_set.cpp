@@ -15,8 +15,9 @@ struct ServiceGrants {
 
 // First the operations the page calls, then the rest of each service's
 // read-only default set. Dialog "message" also serves the yes/no and
-// confirmation boxes; "saveText" writes only where the user chose in its dialog. The file-system operations are further limited, at run
-// time, to the folders the user opened (FileScope), as are the image service's
+// confirmation boxes; "saveText" writes only where the user chose in its
+// dialog. The file-system operations are further limited, at run time, to the
+// folders the user opened (FileScope), as are the image and metadata services'
 // files; the opener to web addresses.
 const ServiceGrants GRANTS[] = {
     {"app", {"getVersion", "getName", "getIdentifier", "getBundleType", "getFrameworkVersion", "registerListener",
@@ -31,6 +32,7 @@ const ServiceGrants GRANTS[] = {
     {"fs", {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove", "open",
             "stat", "write", "writeFile"}},
     {"image", {"render", "renderBytes"}},
+    {"metadata", {"jpegHeads"}},
     {"opener", {"openUrl"}},
     {"process", {"relaunch"}},
     {"updater", {"check", "downloadAndInstall", "download", "install"}},

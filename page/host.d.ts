@@ -25,6 +25,7 @@ interface HostApi {
     open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null>;
     saveText(text: string, options: { defaultName?: string; title?: string }): Promise<string | null>;
   };
+  metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
   image?: {
     render(path: string, options: { width: number; quality?: number }): Promise<HostImage>;
     renderBytes(bytes: ArrayBuffer, options: { width: number; quality?: number }): Promise<HostImage>;

@@ -3,6 +3,7 @@
 
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
+import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
 import { updateStats } from './library/counters.js';
 import { restoreSortSettings } from './library/records.js';
@@ -24,6 +25,7 @@ export function startPage() {
   wireDropTarget();
   wireViewer();
   wireAfOpacity();
+  wireBurstJumps();
   wireMarks();
   wireBulkCopy();
   restoreSortSettings(loadKV());

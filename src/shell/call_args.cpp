@@ -90,6 +90,19 @@ std::optional<std::string> CallArgs::text(const char* name) const {
   return node ? std::optional<std::string>(json_node_get_string(node)) : std::nullopt;
 }
 
+std::optional<std::vector<std::string>> CallArgs::texts(const char* name) const {
+  JsonNode* node = json_object_get_member(json_node_get_object(root_), name);
+  if (!node || !JSON_NODE_HOLDS_ARRAY(node)) return std::nullopt;
+  JsonArray* array = json_node_get_array(node);
+  std::vector<std::string> out;
+  for (guint i = 0; i < json_array_get_length(array); ++i) {
+    JsonNode* element = json_array_get_element(array, i);
+    if (!JSON_NODE_HOLDS_VALUE(element) || json_node_get_value_type(element) != G_TYPE_STRING) return std::nullopt;
+    out.emplace_back(json_node_get_string(element));
+  }
+  return out;
+}
+
 std::optional<bool> CallArgs::flag(const char* name) const {
   JsonNode* node = member(name, G_TYPE_BOOLEAN);
   return node ? std::optional<bool>(json_node_get_boolean(node)) : std::nullopt;

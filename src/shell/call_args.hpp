@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "shell/host_call.hpp"
@@ -32,6 +33,8 @@ class CallArgs {
   std::optional<double> number(const char* name) const;
   // A whole number 0 .. 2^53, the largest a page number holds exactly.
   std::optional<uint64_t> count(const char* name) const;
+  // An array whose elements are all texts.
+  std::optional<std::vector<std::string>> texts(const char* name) const;
 
  private:
   explicit CallArgs(JsonNode* root) : root_(root) {}

@@ -4,6 +4,7 @@
 #include "shell/dialog_service.hpp"
 #include "shell/fs_service.hpp"
 #include "shell/image_service.hpp"
+#include "shell/metadata_service.hpp"
 #include "shell/opener_service.hpp"
 #include "shell/process_service.hpp"
 #include "shell/updater_service.hpp"
@@ -16,6 +17,7 @@ std::vector<HostService> host_services(const ServiceContext& context) {
   services.push_back(dialog_service(context.app, context.scope));
   services.push_back(fs_service(context.scope));
   services.push_back(image_service(context.scope));
+  services.push_back(metadata_service(context.scope));
   services.push_back(opener_service(context.app));
   services.push_back(process_service(context.app, context.executable, context.arguments));
   if (auto updater = updater_service(context.app, context.updater, context.executable))

@@ -80,7 +80,9 @@ function clickNext(page) {
       name: text('curName'),
       position: text('curOverlayPos'),
       counter: text('counter'),
-      chips: document.getElementById('badgePair').innerHTML,
+      // the four sources were written within 2 s, so every photo is in one burst: its chips are left aside
+      chips: [...document.getElementById('badgePair').children]
+        .filter((c) => !/^(連写|グループ内)/.test(c.textContent)).map((c) => c.outerHTML).join(''),
     };
   });
 }

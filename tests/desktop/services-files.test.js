@@ -60,7 +60,7 @@ test('a launch photo\'s path comes back exactly as given, on every call', TIMEOU
 test('the service members sit on __HOST__ in their order, after the framework\'s own', TIMEOUT, () =>
   withApp({}, async (app) => {
     const keys = await app.execute('return Object.keys(__HOST__)');
-    assert.deepEqual(keys, ['core', 'event', 'app', 'dpi', 'window', '__emit', 'dialog', 'fs', 'image', 'opener', 'process']);
+    assert.deepEqual(keys, ['core', 'event', 'app', 'dpi', 'window', '__emit', 'dialog', 'fs', 'image', 'metadata', 'opener', 'process']);
     assert.deepEqual(await hostCall(app, 'H.app.getVersion()'), { value: '1.19.0' });
     assert.deepEqual(await hostCall(app, 'H.app.getName()'), { value: 'Kivrana' });
     assert.deepEqual(await hostCall(app, "H.core.invoke('app.getVersion')"), { value: '1.19.0' });

@@ -30,17 +30,23 @@ test('fmtDate', () => {
   for (const [s, expected] of cases) assert.equal(fmtDate(s), expected, String(s));
 });
 
-test('parseDateMs: local time, composed like the date constructor', () => {
+test('parseDateMs: local time; a date out of range is no date', () => {
+  const year99 = new Date(2000, 0, 1);
+  year99.setFullYear(99);
   const cases = [
     ['2024:05:01 09:15:30', new Date(2024, 4, 1, 9, 15, 30).getTime()],
     ['2024:05:01 09:15:30.123', new Date(2024, 4, 1, 9, 15, 30).getTime()],
-    ['0000:00:00 00:00:00', new Date(1899, 10, 30, 0, 0, 0).getTime()],
-    ['0099:01:01 00:00:00', new Date(1999, 0, 1).getTime()],
-    ['2024:13:01 00:00:00', new Date(2025, 0, 1).getTime()],
+    ['2024:12:31 23:59:59', new Date(2024, 11, 31, 23, 59, 59).getTime()],
+    ['2024:02:29 00:00:00', new Date(2024, 1, 29).getTime()],
+    ['0099:01:01 00:00:00', year99.getTime()],
+    // a camera without a clock: one shared time in 1899 would chain every such photo into one burst
+    ['0000:00:00 00:00:00', 0],
+    ['2024:00:10 00:00:00', 0], ['2024:13:01 00:00:00', 0], ['2024:05:00 00:00:00', 0],
+    ['2023:02:29 00:00:00', 0], ['2024:04:31 00:00:00', 0],
+    ['2024:05:01 24:00:00', 0], ['2024:05:01 09:60:00', 0], ['2024:05:01 09:15:60', 0],
     ['2024:05:01 09:15', 0], ['2024-05-01 09:15:30', 0], ['', 0], [null, 0], [17, 0],
   ];
   for (const [s, expected] of cases) assert.equal(parseDateMs(s), expected, String(s));
-  assert.ok(parseDateMs('0000:00:00 00:00:00') < 0);
 });
 
 test('setFullDims: frame size first, transposed orientations exchange width and height', () => {

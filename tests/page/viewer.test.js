@@ -46,7 +46,7 @@ test('chips, mark buttons and the name describe the new photo at once', async ()
   await page.openPhotos([
     ...photoFiles(['A.jpg', 'A.CR3', 'A.arw', 'B.jpg', 'C.nef']),
   ]);
-  page.run(`burstGroups = [{ id: 0, keys: ['x', 'a', 'y'], start: 0, end: 0 }]; itemGroup.set('a', 0);
+  page.run(`burstGroups = [{ id: 0, keys: ['x', 'a', 'y'], start: 0, end: 0 }]; itemGroup = new Map([['a', 0]]);
     picked.set('a', true); delCand.set('a', true); showCurrent(true)`);
   assert.equal(page.el('badgePair').innerHTML,
     '<span class="chip">JPG</span><span class="chip raw">+ RAW（CR3/ARW）</span>' +

@@ -52,6 +52,17 @@ TEST(CallArgs, MembersOfTheWrongTypeAreMissing) {
   EXPECT_EQ(args->text("missing"), std::nullopt);
 }
 
+TEST(CallArgs, TextsAreAnArrayOfTextsOnly) {
+  const auto args = parsed(R"({"a":["x","y"],"e":[],"mixed":["x",1],"s":"x","nested":[["x"]]})");
+  ASSERT_TRUE(args.ok());
+  EXPECT_EQ(args->texts("a"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(args->texts("e"), std::vector<std::string>{});
+  EXPECT_EQ(args->texts("mixed"), std::nullopt);
+  EXPECT_EQ(args->texts("s"), std::nullopt);
+  EXPECT_EQ(args->texts("nested"), std::nullopt);
+  EXPECT_EQ(args->texts("missing"), std::nullopt);
+}
+
 TEST(CallArgs, CountIsAWholeNumberAPageHoldsExactly) {
   struct Case {
     const char* json;

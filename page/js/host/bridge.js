@@ -8,7 +8,7 @@ export const desktopMode = HOST_API !== null;
 
 /**
  * @typedef {{invoke: ((command: string, args?: object) => Promise<any>)|null, opener: object|null,
- *   shell: object|null, fs: HostApi['fs']|null, dialog: HostApi['dialog']|null, updater: object|null,
+ *   shell: object|null, fs: HostApi['fs']|null, metadata: HostApi['metadata']|null, dialog: HostApi['dialog']|null, updater: object|null,
  *   proc: object|null, win: object|null, app: object|null}} HostBridge
  * @param {HostApi} api
  * @returns {HostBridge}
@@ -20,6 +20,7 @@ function makeHostBridge(api) {
     opener: api.opener || null,
     shell: api.shell || null,
     fs: api.fs || null,
+    metadata: api.metadata || null,
     dialog: api.dialog || null,
     updater: api.updater || null,
     proc: api.process || null,

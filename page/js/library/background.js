@@ -31,7 +31,7 @@ export function endByteLoad() {
 /** @typedef {{active: boolean, done: number, total: number}} LoadProgress */
 
 export const FIRST_LOAD = 8; // photos scanned at once before the first yield
-const BG_CHUNK = 3; // photos per scan chunk after that
+export const BG_CHUNK = 3; // photos per scan chunk after that
 const YIELD_BUSY_MS = 200; // background work waits while the user's last action is this recent
 const YIELD_POLL_MS = 100;
 const YIELD_MAX_WAIT_MS = 3000;

@@ -36,6 +36,7 @@ export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.in
  * @property {string|null} jpgRel
  * @property {RawEntry[]} raws
  * @property {number} [ts] capture time, ms
+ * @property {{lat: number, lon: number}} [gps] position in signed degrees
  * @property {Blob|null} [prevBlob] the RAW file's embedded preview, upright; null when it has none
  * @property {boolean} [prevFailed]
  * @property {number} [prevW] the preview's displayed size, set when it was decoded

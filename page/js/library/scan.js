@@ -1,23 +1,29 @@
-// Background metadata scan: reads dates and positions from the current photo outward.
+// Background metadata scan: reads capture times, positions and sizes from the
+// current photo outward, a few photos at a time, and keeps bursts and places
+// up to date as it goes. A newer scan drops an older one at its next step.
 
-import { updateLoadIndicator } from './background.js';
-import { items } from './records.js';
+import { outwardOrder } from '../core/outward.js';
+import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from './background.js';
+import { computeBursts, renderBursts } from './bursts.js';
+import { addToCluster, placeFilter, renderPlaces, resetPlaces } from './places.js';
+import { items, sortKey } from './records.js';
+import { applyFilter, current, isSet, resortKeepingCurrent } from './view-list.js';
+import { autoLoadFavListFromFolder } from '../marks/list-file.js';
+import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
+import { parseExif, prefetchJpegMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
+import { forgetFilmSig, renderFilmstrip } from '../pipeline/filmstrip.js';
+import { extractRawPreview } from '../pipeline/raw-preview.js';
+import { rootHandle } from '../sources/root.js';
+import { mergeOverPreview } from '../viewer/shown-metadata.js';
 
 /** @typedef {import('./background.js').LoadProgress} LoadProgress */
+/** @typedef {import('./records.js').PhotoItem} PhotoItem */
+
+const LOOK_AHEAD = 32; // JPEGs whose heads are asked for in one go, ahead of their reads
 
 /** @type {LoadProgress} */ export let scanProgress = { done: 0, total: 0, active: false };
 export let scanToken = 0;
-let burstScanning = false;
-
-// Until it reads anything, a scan ends as soon as it starts, so the indicator clears.
-export function scanGps(token) {
-  return Promise.resolve().then(() => {
-    if (token !== scanToken) return;
-    scanProgress.active = false;
-    burstScanning = false;
-    updateLoadIndicator();
-  });
-}
+export let burstScanning = false;
 
 /** A new scan starts over the new photos; the previous one ends at its next step. */
 export function resetScan() {
@@ -31,4 +37,142 @@ export function restartScan() {
   burstScanning = true;
   scanToken += 1;
   scanGps(scanToken);
+}
+
+const present = (v) => v !== null && v !== undefined && v !== '';
+
+/** A RAW body that names neither camera nor date nor position. */
+const lacksScanFields = (r) => !present(r.make) && !present(r.model) && !present(r.datetime) && !present(r.lat);
+
+/** A RAW body's record, completed from its embedded preview when it lacks the scan's fields. */
+async function completeFromPreview(item, body, token) {
+  if (!lacksScanFields(body) || token !== scanToken) return body;
+  try {
+    const preview = await extractRawPreview(item);
+    if (!preview || token !== scanToken) return body;
+    return mergeOverPreview(await parseExif(preview, `prev:${item.key}`), body);
+  } catch (_) {
+    return body;
+  }
+}
+
+/** The photo's metadata and the file whose time stands in for a missing date. */
+async function readScanMetadata(item, token) {
+  if (item.jpg) return { ex: await parseExif(item.jpg), file: item.jpg };
+  const raw = primaryRawFile(item);
+  const body = await parseExif(raw, rawCachePrefix(raw) + item.key);
+  return { ex: await completeFromPreview(item, body, token), file: raw };
+}
+
+/** A position on the globe, else null; 0, 0 is one. */
+function positionOf(ex) {
+  const { lat, lon } = ex;
+  if (typeof lat !== 'number' || typeof lon !== 'number') return null;
+  if (!Number.isFinite(lat) || !Number.isFinite(lon) || Math.abs(lat) > 90 || Math.abs(lon) > 180) return null;
+  return { lat, lon };
+}
+
+/**
+ * Reads one photo's metadata and records its size, make, time and position;
+ * records nothing once the scan of token has been superseded.
+ * @param {PhotoItem} item
+ * @param {number} [token]
+ */
+export async function scanOneItem(item, token = scanToken) {
+  try {
+    const { ex, file } = await readScanMetadata(item, token);
+    if (token !== scanToken) return;
+    setFullDims(item, ex);
+    if (typeof ex.make === 'string' && ex.make && !item.exMake) item.exMake = ex.make;
+    item.ts = parseDateMs(ex.datetime) || (file && file.lastModified) || 0;
+    const gps = positionOf(ex);
+    if (gps) {
+      item.gps = gps;
+      addToCluster(item);
+    }
+  } catch (_) {
+    // unreadable: the photo takes its file time when the scan ends
+  }
+}
+
+export function refreshScanDerived() {
+  computeBursts();
+  renderBursts();
+  renderPlaces();
+  updateLoadIndicator();
+}
+
+/** The JPEG's modification time, else the first RAW file's, else 0. */
+function fileTime(item) {
+  if (item.jpg) return item.jpg.lastModified || 0;
+  return (item.raws.length && item.raws[0].file.lastModified) || 0;
+}
+
+function currentKey() {
+  const cur = current();
+  return cur ? cur.key : undefined;
+}
+
+/** @param {PhotoItem[]} list the photos the scan has read */
+function finishScan(list) {
+  scanProgress.active = false;
+  updateLoadIndicator();
+  renderPlaces();
+  if (rootHandle) autoLoadFavListFromFolder();
+  for (const it of list) if (!it.ts) it.ts = fileTime(it);
+  computeBursts();
+  burstScanning = false;
+  renderBursts();
+  if (sortKey === 'date') resortKeepingCurrent();
+  forgetFilmSig();
+  renderFilmstrip();
+}
+
+/**
+ * Reads every photo's metadata, the current photo and its neighbours first;
+ * ends at once when scanToken moves past token.
+ * @param {number} token
+ */
+export async function scanGps(token) {
+  const live = () => token === scanToken;
+  if (!live()) return;
+  const list = items.slice();
+  const hadPlaceFilter = isSet(placeFilter);
+  resetPlaces();
+  for (const it of list) {
+    delete it.ts;
+    delete it.gps;
+  }
+  scanProgress = { done: 0, total: list.length, active: true };
+  if (hadPlaceFilter) applyFilter(currentKey());
+  renderPlaces();
+  renderBursts();
+  updateLoadIndicator();
+
+  const queue = outwardOrder(list.length, Math.max(0, list.indexOf(current()))).map((i) => list[i]);
+  let askedUpTo = 0;
+  const readAll = async (from, to) => {
+    for (let at = from; at < to; at += 1) {
+      if (!live()) return;
+      if (at >= askedUpTo) {
+        askedUpTo = at + LOOK_AHEAD;
+        prefetchJpegMetadata(queue.slice(at, askedUpTo).filter((it) => it.jpg).map((it) => it.jpg));
+      }
+      await scanOneItem(queue[at], token);
+      if (!live()) return;
+      scanProgress.done += 1;
+    }
+  };
+  const firstStage = Math.min(FIRST_LOAD, queue.length);
+  await readAll(0, firstStage);
+  if (!live()) return;
+  refreshScanDerived();
+  for (let at = firstStage; at < queue.length; at += BG_CHUNK) {
+    await bgYield();
+    if (!live()) return;
+    await readAll(at, Math.min(queue.length, at + BG_CHUNK));
+    if (!live()) return;
+    refreshScanDerived();
+  }
+  finishScan(list);
 }

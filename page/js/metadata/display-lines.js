@@ -21,13 +21,19 @@ function fmtDate(s) {
   return m ? `${m[1]}/${m[2]}/${m[3]} ${m[4]}:${m[5]}` : s;
 }
 
-/** EXIF date as local-time milliseconds; 0 when missing or malformed. */
-function parseDateMs(s) {
+/**
+ * EXIF date as local-time milliseconds; 0 when missing, malformed or out of
+ * range (a camera without a clock writes 0000:00:00 00:00:00).
+ */
+export function parseDateMs(s) {
   if (typeof s !== 'string') return 0;
   const m = EXIF_DATE_RE.exec(s);
   if (!m) return 0;
   const [y, mo, d, h, mi, sec] = m.slice(1).map(Number);
-  return new Date(y, mo - 1, d, h, mi, sec).getTime();
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return 0;
+  const date = new Date(2000, mo - 1, d, h, mi, sec);
+  date.setFullYear(y);
+  return date.getMonth() === mo - 1 ? date.getTime() : 0;
 }
 
 /** Sets item.fullW/fullH, the full size in display orientation. */

@@ -2,8 +2,10 @@
 // its kind, and the cache for the loaded source.
 
 import { extOf } from '../core/format.js';
+import { HostFile } from '../host/host-file.js';
 import { RAW_EXT } from '../library/records.js';
 import { parseCr3Buffer } from './cr3.js';
+import { hostHeadsAvailable, hostJpegHead, prefetchJpegHeads, resetHostHeads } from './host-heads.js';
 import { parseExifBuffer } from './jpeg.js';
 import { parseTiffRawBuffer } from './raw-search.js';
 import { exifScore } from './score.js';
@@ -22,6 +24,7 @@ let exifCache = new Map();
 /** A new source reads its metadata afresh. */
 export function resetMetadata() {
   exifCache = new Map();
+  resetHostHeads();
 }
 
 /** A JPEG's cache key: its name immediately followed by its size. */
@@ -61,6 +64,18 @@ async function readFileHead(file, end) {
   return new Uint8Array(await file.slice(0, end).arrayBuffer());
 }
 
+/** A whole file of the opened desktop folder, whose head the host can walk. */
+const hostWalks = (file) => file instanceof HostFile && file.start === 0 && file.end === file.fileSize && hostHeadsAvailable();
+
+async function readJpegMetadata(file) {
+  return parseExifBuffer(hostWalks(file) ? await hostJpegHead(file.path) : await readFileHead(file, JPEG_HEAD_BYTES));
+}
+
+/** Has the host walk the heads of these JPEGs ahead of their reads; only where it can and they are not cached. */
+export function prefetchJpegMetadata(files) {
+  prefetchJpegHeads(files.filter((f) => hostWalks(f) && !exifCache.has(jpegCacheKey(f))).map((f) => f.path));
+}
+
 async function readCr3Metadata(file) {
   const head = parseCr3Buffer(await readFileHead(file, CR3_HEAD_BYTES));
   if (head._cmt3 || file.size <= CR3_HEAD_BYTES) return head;
@@ -93,7 +108,7 @@ export async function parseExif(file, keyOverride) {
     let result;
     if (kind === 'cr3') result = await readCr3Metadata(file);
     else if (kind === 'raw') result = await readRawMetadata(file);
-    else result = parseExifBuffer(await readFileHead(file, JPEG_HEAD_BYTES));
+    else result = await readJpegMetadata(file);
     exifCache.set(key, result);
     return result;
   } catch (e) {

@@ -4,6 +4,13 @@ import { filmstrip } from '../core/dom.js';
 import { current } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
 
+/** The drawn filmstrip's signature; '' makes the next renderFilmstrip redraw every tile. */
+export let filmSig = '';
+
+export function forgetFilmSig() {
+  filmSig = '';
+}
+
 // Redraws the filmstrip for the view list.
 export function renderFilmstrip() {}
 

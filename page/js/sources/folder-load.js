@@ -1,6 +1,7 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
 import { baseOf } from '../core/format.js';
+import { outwardOrder } from '../core/outward.js';
 import { logOp } from '../core/log.js';
 import { toast } from '../core/toast.js';
 import { T, hostFs } from '../host/bridge.js';
@@ -21,16 +22,6 @@ import { desktopLoadToken, endStagedLoad, setRoot } from './root.js';
 
 const FIRST_CHUNK_FILES = 9; // files read before the first photos are shown, fewer in a smaller folder
 const MERGE_EVERY = 40; // files between merges after the first show
-
-/** Positions start, start+1, start-1, start+2, start-2, ... within 0 .. n-1. */
-function outwardOrder(n, start) {
-  const order = n ? [start] : [];
-  for (let d = 1; order.length < n; d += 1) {
-    if (start + d < n) order.push(start + d);
-    if (start - d >= 0) order.push(start - d);
-  }
-  return order;
-}
 
 /**
  * The folder's photo files from its listing, sorted by base name; sub-folders

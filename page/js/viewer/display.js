@@ -74,6 +74,7 @@ function syncMarkButtons(item) {
 }
 
 const RAW_LOADING_MSG = 'RAW内の埋め込みプレビュー（カメラが撮影設定で生成した画像）を読み込んでいます…';
+const RAW_RETRY_MS = 1000;
 const RAW_FAILED_MSG = 'このRAWファイルから埋め込みプレビューを抽出できませんでした。Insertでお気に入りに登録はできます。';
 
 /** The placeholder of a photo without a display source; starts its preview extraction. */
@@ -93,9 +94,14 @@ function syncRawOnlyBox(item, hasImg) {
   if (msg) msg.textContent = RAW_LOADING_MSG;
   extractRawPreview(item).then(() => {
     if (current() !== item) return;
-    // Without a verdict (the host stayed busy) the photo still shown asks again.
-    if (item.prevBlob !== undefined) showCurrent(true);
-    else syncRawOnlyBox(item, false);
+    if (item.prevBlob !== undefined) {
+      showCurrent(true);
+      return;
+    }
+    // Without a verdict (the host stayed busy) the photo still shown asks again, after a pause.
+    setTimeout(() => {
+      if (current() === item) syncRawOnlyBox(item, false);
+    }, RAW_RETRY_MS);
   });
 }
 

@@ -17,7 +17,7 @@ function lacksIdentity(r) {
 }
 
 /** Every field of the preview, with the RAW body's non-empty fields on top. */
-function mergeOverPreview(preview, raw) {
+export function mergeOverPreview(preview, raw) {
   const merged = { ...preview };
   for (const [k, v] of Object.entries(raw)) if (v !== null && v !== undefined) merged[k] = v;
   return merged;

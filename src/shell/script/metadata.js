@@ -1,0 +1,16 @@
+// __HOST__.metadata: the bytes of JPEG heads that the page's metadata reader uses.
+(() => {
+  'use strict';
+  const host = window.__HOST__;
+  if (!host || host.metadata) return;
+  const call = (op, args) => host.core.invoke('metadata.' + op, args);
+  const asBytes = (bytes) => (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+
+  const metadata = Object.freeze({
+    // One Uint8Array for up to 64 paths: per path, little-endian, the head's
+    // length (0xFFFFFFFF: unreadable), the number of ranges, then each range's
+    // offset, length and bytes.
+    jpegHeads: (paths) => call('jpegHeads', { paths: Array.from(paths, String) }).then(asBytes),
+  });
+  Object.defineProperty(host, 'metadata', { value: metadata, enumerable: true });
+})();
