@@ -5,19 +5,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
-const { pickerOver, fillFolder, fromFixtures } = require('./private-folder');
-const { FIXTURES } = require('../fixtures');
+const { pickerOver, fillFolder, CAMERA_FOLDER } = require('./private-folder');
 
 const TIMEOUT = 60_000;
-const REDUCED = path.join(FIXTURES, 'reduced');
-const FOLDER = fromFixtures(REDUCED, {
-  'DNG.dng': 'DNG.dng',
-  'Nikon.jpg': 'Nikon.jpg',
-  'Nikon.nef': 'Nikon.nef',
-  '夏 の旅.jpg': 'Canon.jpg',
-});
+
 const SHOOT = 'shoot';
 
 /** Names and sizes of the files in a subfolder of the origin-private folder, or null when it is missing. */
@@ -36,11 +28,11 @@ function subfolderFiles(page, folder, sub) {
   }, [folder, sub]);
 }
 
-const sizeOf = (name) => fs.statSync(FOLDER[name]).size;
+const sizeOf = (name) => fs.statSync(CAMERA_FOLDER[name]).size;
 
 test('a direct copy into a subfolder of the opened folder replaces what is there', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page, SHOOT, FOLDER);
+    await fillFolder(page, SHOOT, CAMERA_FOLDER);
     await page.evaluate(async (name) => {
       const root = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
       const sub = await root.getDirectoryHandle('セレクト', { create: true });
@@ -77,8 +69,8 @@ test('a direct copy into a subfolder of the opened folder replaces what is there
 
 test('photos opened as files: the name list and the copy batch are downloads', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await page.setInputFiles('#fileInputMulti', Object.values(FOLDER).map((file, i) => ({
-      name: Object.keys(FOLDER)[i], mimeType: 'application/octet-stream', buffer: fs.readFileSync(file),
+    await page.setInputFiles('#fileInputMulti', Object.values(CAMERA_FOLDER).map((file, i) => ({
+      name: Object.keys(CAMERA_FOLDER)[i], mimeType: 'application/octet-stream', buffer: fs.readFileSync(file),
     })));
     await page.waitForFunction(() => document.getElementById('statTotal').textContent === '3');
     assert.equal(await page.isVisible('#copyNotice'), true);

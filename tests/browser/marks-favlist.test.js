@@ -5,21 +5,11 @@
 // exact bytes and restores the marks when the folder is opened again.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
 const { withBrowserBuild } = require('./chromium');
-const { pickerOver, fillFolder, listFileHex, waitForListFile, hex, fromFixtures } = require('./private-folder');
-const { FIXTURES } = require('../fixtures');
+const { pickerOver, fillFolder, listFileHex, waitForListFile, hex, CAMERA_FOLDER } = require('./private-folder');
 
 const TIMEOUT = 60_000;
-const REDUCED = path.join(FIXTURES, 'reduced');
 
-// Folder contents by name: real camera files, one of them under a Japanese name with a blank.
-const FOLDER = fromFixtures(REDUCED, {
-  'DNG.dng': 'DNG.dng',
-  'Nikon.jpg': 'Nikon.jpg',
-  'Nikon.nef': 'Nikon.nef',
-  '夏 の旅.jpg': 'Canon.jpg',
-});
 const SHOOT = 'shoot';
 
 function readMarks(page) {
@@ -37,7 +27,7 @@ async function openFolder(page) {
 
 test('the buttons mark photos; the lists, counters and the favourites view follow', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page, SHOOT, FOLDER);
+    await fillFolder(page, SHOOT, CAMERA_FOLDER);
     await openFolder(page);
     assert.deepEqual(await readMarks(page), { fav: '（0）', del: '', picked: [], cands: [] });
 
@@ -64,7 +54,7 @@ test('the buttons mark photos; the lists, counters and the favourites view follo
 
 test('a folder opened for writing gets the list file with its exact bytes and restores from it', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
-    await fillFolder(page, SHOOT, FOLDER);
+    await fillFolder(page, SHOOT, CAMERA_FOLDER);
     await openFolder(page);
     await page.click('#btnPick');
     await page.click('#btnNext2');

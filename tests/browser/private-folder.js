@@ -3,6 +3,7 @@
 // that the page's folder picker hands out, filled with real camera files.
 const fs = require('node:fs');
 const path = require('node:path');
+const { FIXTURES } = require('../fixtures');
 
 const LIST = 'kivrana-favorites.txt';
 
@@ -61,4 +62,13 @@ const hex = (text) => Buffer.from(text, 'utf8').toString('hex');
 const fromFixtures = (dir, names) =>
   Object.fromEntries(Object.entries(names).map(([file, source]) => [file, path.join(dir, source)]));
 
-module.exports = { pickerOver, fillFolder, listFileHex, waitForListFile, hex, fromFixtures };
+// A folder of real camera files, one of them under a Japanese name with a blank:
+// a JPEG with its RAW, a RAW-only photo and a JPEG-only one.
+const CAMERA_FOLDER = fromFixtures(path.join(FIXTURES, 'reduced'), {
+  'DNG.dng': 'DNG.dng',
+  'Nikon.jpg': 'Nikon.jpg',
+  'Nikon.nef': 'Nikon.nef',
+  '夏 の旅.jpg': 'Canon.jpg',
+});
+
+module.exports = { pickerOver, fillFolder, listFileHex, waitForListFile, hex, fromFixtures, CAMERA_FOLDER };
