@@ -6,10 +6,9 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
 
 const TIMEOUT = 120_000;
-const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const { FIXTURES } = require('../fixtures');
 const FILES = [path.join(FIXTURES, 'reduced', 'Canon1DmkIII.jpg'), path.join(FIXTURES, 'camera-jpeg', 'Canon_EOS_REBEL_T3i.jpg'),
   path.join(FIXTURES, 'reduced', 'Canon.jpg')];
 

@@ -8,10 +8,9 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { withBrowserBuild } = require('./chromium');
-const { ROOT } = require('../page/harness');
 
 const TIMEOUT = 120_000;
-const S5500 = path.join(ROOT, '..', 'shared', 'fixtures', 'camera-jpeg', 'FujiFilm_FinePixS5500.jpg');
+const S5500 = path.join(require('../fixtures').FIXTURES, 'camera-jpeg', 'FujiFilm_FinePixS5500.jpg');
 const HOSTILE_OWNER = '<img src=x onerror="window.__pwned=1">&\'';
 
 /** exiftool's FocusPixel of a file as fractions of its Exif image size. */

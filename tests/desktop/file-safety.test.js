@@ -10,11 +10,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 
-const { withApp, waitFor, waitUntil, ROOT } = require('./webdriver');
+const { withApp, waitFor, waitUntil } = require('./webdriver');
 const { windowsOf } = require('./x11');
 
 const TIMEOUT = { timeout: 120000 };
-const REDUCED = path.join(ROOT, '..', 'shared', 'fixtures', 'reduced');
+const REDUCED = path.join(require('../fixtures').FIXTURES, 'reduced');
 const LIST = 'kivrana-favorites.txt';
 
 const view = (app) => app.execute(`

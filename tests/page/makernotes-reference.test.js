@@ -5,10 +5,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { ROOT } = require('./harness.js');
 const { countingFile, loadReader, plain } = require('./tiff-writer.js');
 
-const FIXTURES = path.join(ROOT, '..', 'shared', 'fixtures');
+const { FIXTURES } = require('../fixtures');
 const hasExiftool = spawnSync('exiftool', ['-ver']).status === 0;
 const TAGS = ['FujiFilm:FocusPixel', 'Panasonic:AFPointPosition', 'Nikon:AFInfo2Version', 'Nikon:AFAreaXPosition',
   'ExifIFD:ExifImageWidth', 'ExifIFD:ExifImageHeight'];

@@ -5,7 +5,6 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT } = require('./harness.js');
 const { loadReader, plain, u16, u32, withNote } = require('./tiff-writer.js');
 
 const page = loadReader();
@@ -233,7 +232,7 @@ test('Panasonic AFPointPosition: the first base with a valid pair', () => {
 });
 
 test('flipped maker-note bytes keep the other fields and never throw', { timeout: 60000 }, () => {
-  const fixtures = path.join(ROOT, '..', 'shared', 'fixtures');
+  const fixtures = require('../fixtures').FIXTURES;
   const files = ['camera-jpeg/Nikon_D90.jpg', 'camera-jpeg/FujiFilm_FinePixS5500.jpg', 'camera-jpeg/Panasonic_DMC-LX3_Lumix.jpg',
     'reduced/NikonD70.jpg', 'reduced/FujiFilm.jpg', 'camera-jpeg/Olympus_PEN_E-P3.jpg', 'reduced/OlympusE1.jpg',
     'reduced/Pentax.jpg', 'camera-jpeg/Pentax_ist_D.jpg', 'camera-jpeg/Sony_DSC-H9.jpg'].map((f) => path.join(fixtures, f)).filter((f) => fs.existsSync(f));
