@@ -124,8 +124,13 @@ test('deleting takes two clicks; choosing the way again or closing asks twice ag
   assert.deepEqual(host.removed, ['/shots/C.JPG', '/shots/A.JPG', '/shots/A.CR3'], 'in candidate order, JPEG first');
   assert.deepEqual([page.el('delProgressText').textContent, page.el('delProgressName').textContent], ['2 / 2 件', '完了：2件・3ファイル']);
   assert.equal(page.el('delModal').hidden, false, 'the dialog waits before it closes');
+  page.click('btnDelCancel');
+  page.click('btnDelBulk');
+  assert.equal(page.el('delProgressName').textContent, '完了：2件・3ファイル', 'reopened, it shows the deletion as it stands');
+  await page.run('runDelProcess()');
   page.fakes.clock.advance(800);
   await running;
+  assert.equal(host.removed.length, 3, 'a click while it closes deletes nothing again');
   assert.equal(page.el('delModal').hidden, true);
   assert.deepEqual(page.keys(), ['b']);
   assert.deepEqual(page.cands(), []);

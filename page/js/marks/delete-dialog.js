@@ -24,6 +24,7 @@ const NOTE_TEXTS = {
 
 /** @type {'delete'|'list'} */ export let delMode = 'list';
 export let delConfirm = false;
+/** From the start of a deletion until its photos are off the list. */
 let deleting = false;
 
 /** A folder handle opened for writing, or a folder path in the desktop build. */
@@ -144,8 +145,7 @@ export async function runDelProcess() {
   await deleteCandidates(keys);
 }
 
-function setDeleting(on) {
-  deleting = on;
+function disableRun(on) {
   const run = runButton();
   if (!run) return;
   run.disabled = on;
@@ -158,7 +158,8 @@ async function deleteCandidates(keys) {
   const token = desktopLoadToken;
   const photos = keys.map(itemByKey);
   logOp(`削除候補一括処理開始：実ファイル削除 ${n}件`);
-  setDeleting(true);
+  deleting = true;
+  disableRun(true);
   setProgress('del', 0, n, '削除を開始します…');
   let files = 0;
   let failed = 0;
@@ -171,7 +172,7 @@ async function deleteCandidates(keys) {
     if (!count.fail) removed.push(it.key);
     setProgress('del', i + 1, n, it.displayName);
   }
-  setDeleting(false);
+  disableRun(false);
   setProgress('del', n, n, `完了：${removed.length}件・${files}ファイル`);
   await new Promise((resolve) => { setTimeout(resolve, CLOSE_AFTER_DELETE_MS); });
   closeDelDialog();
@@ -180,6 +181,7 @@ async function deleteCandidates(keys) {
     if (removed.length) purgeItems(removed);
     else afterDelChange();
   }
+  deleting = false;
   logOp(`削除候補一括処理完了：削除 ${removed.length}件・${files}ファイル${failed ? `／失敗 ${failed}ファイル` : ''}`);
   toast(`🗑 ${removed.length}件（${files}ファイル）を完全に削除しました`
     + (failed ? `／ ${failed}ファイルは削除できませんでした（候補に残しています）` : ''), failed > 0);
