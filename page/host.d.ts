@@ -20,6 +20,7 @@ interface HostApi {
     exists(path: string): Promise<boolean>;
     mkdir(path: string, options?: { recursive?: boolean }): Promise<void>;
     copyFile(from: string, to: string): Promise<void>;
+    remove(path: string): Promise<void>;
   };
   dialog?: {
     open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null>;

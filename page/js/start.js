@@ -9,6 +9,7 @@ import { updateStats } from './library/counters.js';
 import { restoreSortSettings } from './library/records.js';
 import { loadKV } from './library/settings.js';
 import { wireBulkCopy } from './marks/bulk-copy.js';
+import { wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
 import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/tiers.js';
 import { openLaunchFolder } from './sources/folder-load.js';
@@ -28,6 +29,7 @@ export function startPage() {
   wireBurstJumps();
   wireMarks();
   wireBulkCopy();
+  wireDeleteDialog();
   restoreSortSettings(loadKV());
   initSortFilterUI();
   restoreCacheMode(loadKV());

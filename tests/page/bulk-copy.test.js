@@ -244,6 +244,24 @@ test('where the folder cannot be written: the name list and the copy batch go ou
   assert.equal(page.downloads().length, 2);
 });
 
+test('the name list leaves out names holding a line break, which would read back as two names', async () => {
+  const page = openPage();
+  load(page, ['A.JPG', 'A\nB.JPG', 'C\r.CR3']);
+  favourites(page, ['a', 'a\nb', 'c\r']);
+  page.click('btnBulkCopy');
+  await page.run('runBulkCopy()');
+  assert.deepEqual(page.downloads(), [{ name: 'kivrana-favorites.txt', text: 'A.JPG' }]);
+  assert.equal(page.el('toast').textContent, 'この環境では直接コピーできないため、ファイル名一覧（1件）を書き出しました'
+    + '（改行を含む名前の 2 ファイルは、一覧に入れられないため除いています）');
+
+  page.run("favSet('a', false)");
+  page.click('btnBulkCopy');
+  await page.run('runBulkCopy()');
+  assert.equal(page.downloads().length, 1);
+  assert.equal(page.el('bulkResult').textContent, '選んだ種類（両方）のファイルが、お気に入りにはありません。'
+    + '（改行を含む名前の 2 ファイルは、一覧に入れられないため除いています）');
+});
+
 test('desktop photos opened as files: the name list is a download, never the folder\'s list file', async () => {
   const host = fakeHost();
   const page = openPage({ __HOST__: host });

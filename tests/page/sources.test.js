@@ -117,14 +117,16 @@ test('relFromFile drops the chosen folder and joins the rest with "\\"', () => {
   assert.equal(relFromFile({ name: 'IMG_1.JPG' }), 'IMG_1.JPG');
 });
 
-test('a load carries marks over by name, leaves the favourites view and announces the count', () => {
+test('a load carries marks over, leaves the favourites view and announces the count', () => {
   const page = openPage();
-  page.run(`pickedNames.set('b', true); favPreloadNames.set('c', true); delCandNames.set('a', true);
+  page.run(`loadEntries([{ file: { name: 'a.jpg', size: 5 } }, { file: { name: 'c.jpg', size: 4 } }], 'Before');
+    delSet('a', true); delSet('c', true);
+    pickedNames.set('b', true); favPreloadNames.set('c', true);
     picked.set('old', true); viewMode = 'fav'; placeFilter = 0; groupFilter = 1;`);
   const before = page.get('scanToken');
   page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg', 'c.cr3', 'c.jpg', 'notes.txt'].map((name) => ({ file: { name, size: 5 } })))}, 'Trip')`);
   assert.deepEqual(plain([...page.get('picked').keys()]), ['b', 'c']);
-  assert.deepEqual(plain([...page.get('delCand').keys()]), ['a']);
+  assert.deepEqual(plain([...page.get('delCand').keys()]), ['a'], 'c.jpg of another size is another photo');
   assert.deepEqual([page.get('viewMode'), page.get('placeFilter'), page.get('groupFilter')], ['all', null, null]);
   assert.equal(page.el('btnViewAll').classList.contains('active'), true);
   assert.equal(page.get('scanToken'), before + 1);
@@ -334,10 +336,12 @@ test('a start name that is not found exactly starts reading at the first name', 
 test('photos new at a merge take their marks from the ledgers; the current photo stays', async () => {
   const host = fakeHost({ folders: { '/p': numbered(100) } });
   const page = openPage(host);
-  page.run("pickedNames.set('a090', true); delCandNames.set('a095', true); favPreloadNames.set('a099', true)");
+  page.run(`pickedNames.set('a090', true); favPreloadNames.set('a099', true);
+    delCandNames.set('a095', [{ scope: { path: '/p', handle: null }, files: [] }]);
+    delCandNames.set('a096', [{ scope: { path: '/q', handle: null }, files: [] }]);`);
   await settle(page, page.run("desktopLoadFolder('/p', 'a050.jpg')"));
   assert.deepEqual(plain([...page.get('picked').keys()]), ['a090', 'a099']);
-  assert.deepEqual(plain([...page.get('delCand').keys()]), ['a095']);
+  assert.deepEqual(plain([...page.get('delCand').keys()]), ['a095'], 'a mark made in another folder stays there');
   assert.equal(page.get('current')().key, 'a050');
 });
 

@@ -3,7 +3,7 @@
 
 import { $, click } from '../core/dom.js';
 import { toast } from '../core/toast.js';
-import { items, sortDir } from './records.js';
+import { itemByKey, items, sortDir } from './records.js';
 import { burstScanning, scanProgress } from './scan.js';
 import { applyFilter, current, curIdx, isSet, viewList } from './view-list.js';
 import { goTo } from '../viewer/display.js';
@@ -80,6 +80,26 @@ export function computeBursts() {
   groupFilter = null;
   applyFilter(currentKey());
   renderBursts();
+}
+
+/**
+ * Takes photos out of the bursts: a burst left with fewer than 2 photos is no
+ * burst, the rest are numbered from 0 and span their remaining photos; the
+ * filter stays on its burst, or is cleared with it.
+ * @param {Set<string>} keys
+ */
+export function dropFromBursts(keys) {
+  const filtered = isSet(groupFilter) ? burstGroups[groupFilter] : undefined;
+  for (const g of burstGroups) g.keys = g.keys.filter((key) => !keys.has(key));
+  burstGroups = burstGroups.filter((g) => g.keys.length >= 2);
+  itemGroup = new Map();
+  burstGroups.forEach((g, i) => {
+    g.id = i;
+    g.start = itemByKey(g.keys[0]).ts || g.start;
+    g.end = itemByKey(g.keys[g.keys.length - 1]).ts || g.end;
+    for (const key of g.keys) itemGroup.set(key, i);
+  });
+  groupFilter = filtered && burstGroups.includes(filtered) ? filtered.id : null;
 }
 
 /** Narrows the view to group id, or back to all photos when it is the filter already. */

@@ -4,7 +4,7 @@ import { $ } from '../core/dom.js';
 import { setGroupFilter, renderBursts } from './bursts.js';
 import { items } from './records.js';
 import { scanProgress } from './scan.js';
-import { applyFilter, setCurIdx } from './view-list.js';
+import { applyFilter, isSet, setCurIdx } from './view-list.js';
 
 /** @typedef {{id: number, lat: number, lon: number, keys: string[]}} PlaceCluster */
 
@@ -23,6 +23,19 @@ export function resetPlaces() {
 /** @param {number|null} id */
 export function setPlaceFilter(id) {
   placeFilter = id;
+}
+
+/**
+ * Takes photos out of the places: places left empty go, the rest are numbered
+ * from 0 in their order; the filter stays on its place, or is cleared with it.
+ * @param {Set<string>} keys
+ */
+export function dropFromPlaces(keys) {
+  const filtered = isSet(placeFilter) ? clusters.find((c) => c.id === placeFilter) : undefined;
+  for (const c of clusters) c.keys = c.keys.filter((key) => !keys.has(key));
+  clusters = clusters.filter((c) => c.keys.length);
+  clusters.forEach((c, i) => { c.id = i; });
+  placeFilter = filtered && clusters.includes(filtered) ? filtered.id : null;
 }
 
 const radians = (deg) => (deg * Math.PI) / 180;

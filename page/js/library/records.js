@@ -107,6 +107,15 @@ export function setItems(list) {
   sortInReadOrder();
 }
 
+/** Takes the photos of keys out of the records; the rest keep their order. @param {Set<string>} keys */
+export function removeItems(keys) {
+  items = items.filter((it) => !keys.has(it.key));
+  for (const key of keys) {
+    itemsByKey.delete(key);
+    placedTs.delete(key);
+  }
+}
+
 /** @returns {PhotoItem|null} */
 export function itemByKey(key) {
   return itemsByKey.get(key) || null;

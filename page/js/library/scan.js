@@ -6,7 +6,7 @@ import { outwardOrder } from '../core/outward.js';
 import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from './background.js';
 import { computeBursts, renderBursts } from './bursts.js';
 import { addToCluster, placeFilter, renderPlaces, resetPlaces } from './places.js';
-import { items, sortKey } from './records.js';
+import { itemByKey, items, sortKey } from './records.js';
 import { applyFilter, current, isSet, resortKeepingCurrent } from './view-list.js';
 import { autoLoadFavListFromFolder } from '../marks/list-file.js';
 import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
@@ -81,7 +81,8 @@ function positionOf(ex) {
 export async function scanOneItem(item, token = scanToken) {
   try {
     const { ex, file } = await readScanMetadata(item, token);
-    if (token !== scanToken) return;
+    // Superseded, or the photo was taken off the list meanwhile.
+    if (token !== scanToken || itemByKey(item.key) !== item) return;
     setFullDims(item, ex);
     if (typeof ex.make === 'string' && ex.make && !item.exMake) item.exMake = ex.make;
     item.ts = parseDateMs(ex.datetime) || (file && file.lastModified) || 0;

@@ -29,6 +29,7 @@ import { rootHandle, rootPath } from '../sources/root.js';
 const CLOSE_AFTER_COPY_MS = 900;
 const BULK_TYPE_BUTTONS = { jpg: 'bulkTypeJpg', raw: 'bulkTypeRaw', both: 'bulkTypeBoth' };
 const COPY_FAILED_TEXT = 'コピーに失敗しました。フォルダの書き込み許可を確認してください（ブラウザ側で書き込みが制限されている場合は、PC の Chrome / Edge で開くとコピーできます）。';
+const LINE_BREAK_RE = /[\r\n]/;
 
 let copyRunning = false;
 
@@ -108,17 +109,23 @@ export async function runBulkCopy() {
   else await runBulkCopyBrowser(name);
 }
 
+/** @param {number} count */
+const lineBreakLeftOutText = (count) => (count ? `（改行を含む名前の ${count} ファイルは、一覧に入れられないため除いています）` : '');
+
+/** One name a line: a name holding a line break would read back as two, so it is left out and counted. */
 async function exportNameList() {
-  const names = favouriteFiles().flat().map((f) => f.name);
+  const all = favouriteFiles().flat().map((f) => f.name);
+  const names = all.filter((name) => !LINE_BREAK_RE.test(name));
+  const leftOut = lineBreakLeftOutText(all.length - names.length);
   if (!names.length) {
     logOp('お気に入り一括コピー完了：対象ファイルなし');
-    setText('bulkResult', noFilesOfKindText());
+    setText('bulkResult', noFilesOfKindText() + leftOut);
     return;
   }
   if (!(await handOut(FAV_LIST_NAME, names.join('\r\n')))) return;
   logOp(`お気に入り一括コピー完了：一覧書き出し ${names.length}件`);
   closeBulkDialog();
-  toast(`この環境では直接コピーできないため、ファイル名一覧（${names.length}件）を書き出しました`);
+  toast(`この環境では直接コピーできないため、ファイル名一覧（${names.length}件）を書き出しました${leftOut}`);
 }
 
 /** @param {number} total */

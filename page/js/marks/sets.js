@@ -1,15 +1,18 @@
 // Mark sets and name ledgers.
 // A mark belongs to a photo key, so a JPEG and its RAW files share it. The sets
-// hold loaded photos only; the ledgers outlive loads, so a mark comes back when
-// the same base name is opened again while the page stays open.
+// hold loaded photos only; the ledgers outlive loads, so a favourite comes back
+// when the same base name is opened again while the page stays open, and a
+// deletion mark when the same photo is (del-ledger.js).
 
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
 import { toast } from '../core/toast.js';
 import { renderBursts, setGroupFilter } from '../library/bursts.js';
-import { items } from '../library/records.js';
+import { itemByKey, items } from '../library/records.js';
 import { applyFilter, current, setCurIdx } from '../library/view-list.js';
+import { followFolderHandle, stampFits, stampOf } from './del-ledger.js';
 import { scheduleFavAutoSave } from './list-file.js';
+import { rootHandle, rootPath } from '../sources/root.js';
 import { showCurrent } from '../viewer/display.js';
 import { enterFavLoupe, leaveFavLoupe, updateLoupe } from '../viewer/loupe.js';
 
@@ -17,21 +20,32 @@ import { enterFavLoupe, leaveFavLoupe, updateLoupe } from '../viewer/loupe.js';
 /** @type {Map<string, true>} */ export let picked = new Map();
 /** @type {Map<string, true>} */ let pickedNames = new Map();
 /** @type {Map<string, true>} */ export let delCand = new Map();
-/** @type {Map<string, true>} */ let delCandNames = new Map();
+/** @type {Map<string, import('./del-ledger.js').MarkStamp[]>} key -> where it was marked */
+let delCandNames = new Map();
+/** The source of the loaded photos, taken when they were handed over. @type {import('./del-ledger.js').MarkScope} */
+export let markScope = { path: null, handle: null };
 /** @type {Map<string, true>} */ export let favPreloadNames = new Map();
 export let viewMode = 'all';
 
-/** A photo of the new source takes back the marks its name had (ledgers, a pre-read list file). */
-export function carryOverMarks(key) {
-  if (pickedNames.has(key) || favPreloadNames.has(key)) picked.set(key, true);
-  if (delCandNames.has(key)) delCand.set(key, true);
+/** Whether the ledger holds a deletion mark made on this photo of the loaded source. */
+const delStamped = (key, it) => (delCandNames.get(key) || []).some((stamp) => stampFits(stamp, it, markScope));
+
+/**
+ * A photo of the new source takes back its favourite mark by name (ledger, a
+ * pre-read list file) and its deletion mark when it is the photo marked.
+ * @param {import('../library/records.js').PhotoItem} it
+ */
+export function carryOverMarks(it) {
+  if (pickedNames.has(it.key) || favPreloadNames.has(it.key)) picked.set(it.key, true);
+  if (delStamped(it.key, it)) delCand.set(it.key, true);
 }
 
 /** Marks of a new source come from the ledgers in list order; the view shows all photos again. */
 export function resetMarks() {
+  markScope = { path: rootPath, handle: rootPath ? null : rootHandle };
   picked = new Map();
   delCand = new Map();
-  for (const it of items) carryOverMarks(it.key);
+  for (const it of items) carryOverMarks(it);
   viewMode = 'all';
   markViewButtons('all');
   leaveFavLoupe();
@@ -54,7 +68,16 @@ export function favSet(key, on) {
 /** @param {string} key @param {boolean} on */
 export function delSet(key, on) {
   setKey(delCand, key, on);
-  setKey(delCandNames, key, on);
+  const it = itemByKey(key);
+  const others = (delCandNames.get(key) || []).filter((stamp) => !stampFits(stamp, it, markScope));
+  if (on && it) others.push(stampOf(it, markScope));
+  if (others.length) delCandNames.set(key, others);
+  else delCandNames.delete(key);
+}
+
+/** Before a picked folder's photos are handed over: marks made in an earlier pick of it follow. */
+export function followPickedFolder(handle) {
+  return followFolderHandle([...delCandNames.values()].flat(), handle);
 }
 
 export function toggleFav() {

@@ -33,7 +33,7 @@ function jpegCacheKey(file) {
 }
 
 /** Drops a removed photo's entries under every key form it can have. */
-function dropExifEntries(item) {
+export function dropExifEntries(item) {
   if (item.jpg) exifCache.delete(jpegCacheKey(item.jpg));
   for (const prefix of ['cr3:', 'raw:', 'prev:']) exifCache.delete(prefix + item.key);
 }

@@ -71,6 +71,18 @@ export function resetPipeline() {
   setNavDir(0);
 }
 
+/** Drops a photo taken off the list from every cache, revoking its object URLs. */
+export function forgetCached(key) {
+  revokeUrl(urlCache.get(key));
+  const sized = sizedCache.get(key);
+  if (sized) revokeUrl(sized.url);
+  urlCache.delete(key);
+  sizedCache.delete(key);
+  sizedPending.delete(key);
+  decodedCache.delete(key);
+  fullReady.delete(key);
+}
+
 /** Object URL of a copy at least about targetW wide, or null; rejects while the host is busy. */
 export function decodeSized(item, targetW) {
   const sc = sizedCache.get(item.key);

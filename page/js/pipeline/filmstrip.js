@@ -11,6 +11,9 @@ export function forgetFilmSig() {
   filmSig = '';
 }
 
+// Drops a photo's thumbnail; the thumbnails themselves are yet to come.
+export function forgetThumb(key) {}
+
 // Redraws the filmstrip for the view list.
 export function renderFilmstrip() {}
 

@@ -24,6 +24,18 @@ const FIRST_CHUNK_FILES = 9; // files read before the first photos are shown, fe
 const MERGE_EVERY = 40; // files between merges after the first show
 
 /**
+ * While a staged load that has shown its photos still reads: keeps the keys
+ * taken off the list from its later merges. Null otherwise.
+ * @type {((keys: Set<string>) => void)|null}
+ */
+let dropFromStagedLoad = null;
+
+/** Photos taken off the list do not come back with the files a running staged load reads later. */
+export function forgetStagedKeys(keys) {
+  if (dropFromStagedLoad) dropFromStagedLoad(keys);
+}
+
+/**
  * The folder's photo files from its listing, sorted by base name; sub-folders
  * are not entered. A listing entry without a size is a file the host could not read.
  */
@@ -54,6 +66,7 @@ async function desktopLoadFolder(dir, startName) {
   if (!hostFs('readDir')) return;
   flushFavListSave();
   endStagedLoad();
+  dropFromStagedLoad = null;
   const token = desktopLoadToken;
   const stale = () => token !== desktopLoadToken;
   try {
@@ -77,12 +90,15 @@ async function desktopLoadFolder(dir, startName) {
     const startAt = startName ? Math.max(0, files.findIndex((f) => f.name === startName)) : 0;
     const entries = [];
     const loadedKeys = new Set();
+    /** @type {Set<string>} */ const dropped = new Set();
+    const kept = (list) => list.filter((entry) => !dropped.has(photoKey(entry.file.name)));
     let shown = false;
     let mergedCount = 0; // entries handed over so far
     const showFirst = () => {
       shown = true;
       mergedCount = entries.length;
       loadEntries(entries.slice(), label, folderTotal);
+      dropFromStagedLoad = (keys) => { for (const key of keys) dropped.add(key); };
       resumeByteLoad(folderTotal);
       updateStats();
       updateLoadIndicator();
@@ -91,15 +107,16 @@ async function desktopLoadFolder(dir, startName) {
       desktopAutoLoadFavList();
     };
     const mergeNew = () => {
-      mergeLoadedEntries(entries.slice(mergedCount), label);
+      mergeLoadedEntries(kept(entries.slice(mergedCount)), label);
       mergedCount = entries.length;
     };
 
     for (const at of outwardOrder(files.length, startAt)) {
+      const key = photoKey(files[at].name);
+      if (dropped.has(key)) continue;
       const entry = readListedFile(dir, files[at]);
       if (!entry) continue;
       entries.push(entry);
-      const key = photoKey(files[at].name);
       if (!loadedKeys.has(key)) {
         loadedKeys.add(key);
         setByteLoadDone(loadedKeys.size);
@@ -115,6 +132,7 @@ async function desktopLoadFolder(dir, startName) {
     }
 
     const finishLoad = () => {
+      dropFromStagedLoad = null;
       endByteLoad();
       updateStats();
     };

@@ -7,6 +7,7 @@ import {
   autoLoadFavListFromFile, autoLoadFavListFromFolder, findFavListFile, flushFavListSave, preloadFavFromFile,
   preloadFavListFromHandle,
 } from '../marks/list-file.js';
+import { followPickedFolder } from '../marks/sets.js';
 import { openViaDesktopDialog } from './folder-load.js';
 import { loadEntries } from './replace-source.js';
 import { desktopLoadToken, endStagedLoad, setRoot, setRootWritable } from './root.js';
@@ -57,6 +58,7 @@ async function openPickedFolder() {
     const fileHandle = /** @type {FileSystemFileHandle} */ (child);
     entries.push({ file: await fileHandle.getFile(), handle: fileHandle, relPath: child.name });
   }
+  await followPickedFolder(handle);
   // A drop or an input made while the folder was listed has replaced the source.
   if (token !== desktopLoadToken) return;
   loadEntries(entries, handle.name);

@@ -112,7 +112,7 @@ export function mergeLoadedEntries(entries, label) {
   const cur = current();
   const keepKey = cur ? cur.key : undefined;
   const { added, joined } = mergeItems(entries);
-  for (const item of added) carryOverMarks(item.key);
+  for (const item of added) carryOverMarks(item);
   // A file joining a shown photo changes its composition: the view and counts follow.
   if (!added.length && !joined) return;
   sourceLabel = `${label}（${items.length}枚）`;

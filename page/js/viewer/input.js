@@ -1,12 +1,13 @@
 // The app-wide input: the key map, pointer and touch input on the stage, and
 // the one place that adds their listeners.
 
-import { $, click, hideElement, mainImg, stage } from '../core/dom.js';
+import { $, click, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, isSet, viewList } from '../library/view-list.js';
 import { closeBulkDialog } from '../marks/bulk-copy.js';
+import { closeDelDialog } from '../marks/delete-dialog.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from '../pipeline/resolution.js';
@@ -130,7 +131,7 @@ function onWindowResize() {
 const BLOCKING_DIALOGS = [
   ['feedbackModal', () => closeFeedbackDialog()],
   ['bulkModal', () => closeBulkDialog()],
-  ['delModal', () => hideElement('delModal')],
+  ['delModal', () => closeDelDialog()],
 ];
 
 /** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
