@@ -182,7 +182,7 @@ const START_ORDER = ['startLog', 'wireSources', 'wireCompositionFilter', 'wireDr
   'loadKV', 'setLangSel', 'setFontSizeSel', 'setSortOrder',
   'initSidebarSections', 'initSettingsUI', 'initSortFilterUI', 'applyFontSize', 'startI18nObserver', 'applyLang',
   'loadKV', 'setAfOn', 'setOverlayOn', 'setPillLocked', 'setFilmOn', 'syncFilmUI', 'setAfOpacity', 'setCacheMode',
-  'setLoupeDefaultZoom', 'setSideRatio', 'applySideW', 'setFilmRatio', 'applyFilmH', 'setSideOpen', 'applySideState',
+  'setLoupeDefaultZoom', 'setSideRatio', 'setFilmRatio', 'applySideW', 'applyFilmH', 'setSideOpen', 'applySideState',
   'setFilmCollapsed', 'syncFilmUI', 'setTopOpen', 'applyTopState', 'refreshAfterPanelResize', 'syncViewChrome',
   'applyCacheProfile', 'updateStats', 'syncViewChrome', 'updateLoupe',
   // the desktop continuation, once the host answers

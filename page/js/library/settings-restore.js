@@ -27,7 +27,7 @@ const clamped = (min, max) => (value) =>
 const aboveZero = (value) => (typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : undefined);
 
 /** Each field's test: the value to take from the stored object, or undefined to keep the default. */
-export const RESTORE_RULES = {
+const RESTORE_RULES = {
   afOn: (kv) => boolean(kv.afOn),
   overlayOn: (kv) => boolean(kv.overlayOn),
   pillLocked: (kv) => boolean(kv.pillLocked),
@@ -87,14 +87,9 @@ export function restoreViewSettings() {
   setAfOpacity(stored(kv, 'afOpacity', afOpacity));
   setCacheMode(stored(kv, 'cacheMode', cacheMode));
   whenTaken(kv, 'loupeZoom', setLoupeDefaultZoom);
-  whenTaken(kv, 'sideRatio', (ratio) => {
-    setSideRatio(ratio);
-    applySideW(ratio * layoutWidth());
-  });
-  whenTaken(kv, 'filmRatio', (ratio) => {
-    setFilmRatio(ratio);
-    applyFilmH(ratio * mainColumnHeight());
-  });
+  whenTaken(kv, 'sideRatio', setSideRatio);
+  whenTaken(kv, 'filmRatio', setFilmRatio);
+  applyPanelRatios();
   whenTaken(kv, 'sideOpen', (open) => {
     setSideOpen(open);
     applySideState();

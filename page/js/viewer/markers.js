@@ -110,9 +110,8 @@ export function setAfOpacity(opacity) {
   applyAfOpacity();
 }
 
-/** The layer's start-up opacity and the settings dialog's slider, when the dialog is in the page. */
+/** The settings dialog's opacity slider, when the dialog is in the page. */
 export function wireAfOpacity() {
-  applyAfOpacity();
   const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
   if (!range) return;
   range.addEventListener('input', () => {
