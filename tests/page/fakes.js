@@ -71,6 +71,8 @@ function makeDocument() {
       return el;
     },
     getElementById(id) { return byId.get(String(id)) || null; },
+    // Elements are found by id only.
+    querySelector() { return null; },
     createElement(tag) { return new FakeElement('', { tagName: String(tag).toUpperCase() }); },
     listeners: {},
     addEventListener(type, fn) { (this.listeners[type] ||= []).push(fn); },

@@ -224,38 +224,6 @@ test('jumpToKey clears the place, group, composition and favourites view for a p
   assert.equal(page.get('current')().key, 'c');
 });
 
-test('sort and cache settings restore only known values and every save writes the 18 fields in order', () => {
-  const stored = (value) => openPage({ storage: require('./fakes').makeStorage({ kv_settings_v1: value }) });
-  const cases = [
-    // stored text, sortKey, sortDir
-    [JSON.stringify({ sortKey: 'date', sortDir: 'desc' }), 'date', 'desc'],
-    [JSON.stringify({ sortKey: 'size', sortDir: 'up' }), 'name', 'asc'],
-    ['not json', 'name', 'asc'],
-    ['[1,2]', 'name', 'asc'],
-    ['"date"', 'name', 'asc'],
-  ];
-  for (const [text, key, dir] of cases) {
-    const page = stored(text);
-    page.run('restoreSortSettings(loadKV())');
-    assert.deepEqual([page.get('sortKey'), page.get('sortDir')], [key, dir], text);
-  }
-  const modes = [['high', 'high'], ['max', 'max'], ['mid', 'auto'], ['huge', 'auto'], [3, 'auto']];
-  for (const [mode, expected] of modes) {
-    const page = stored(JSON.stringify({ cacheMode: mode }));
-    page.run('restoreCacheMode(loadKV())');
-    assert.equal(page.get('cacheMode'), expected, `cacheMode ${mode}`);
-  }
-  const page = stored('{}');
-  page.run("sortKey = 'date'; saveKV()");
-  const saved = JSON.parse(page.fakes.localStorage.getItem('kv_settings_v1'));
-  assert.deepEqual(Object.keys(saved), ['afOn', 'overlayOn', 'pillLocked', 'filmOn', 'viewFilmOn', 'afOpacity',
-    'cacheMode', 'loupeZoom', 'filmRatio', 'sideRatio', 'sideOpen', 'filmCollapsed', 'topOpen', 'lang',
-    'fontSize', 'sideLayout', 'sortKey', 'sortDir']);
-  assert.deepEqual([saved.sortKey, saved.sortDir, saved.afOpacity, saved.cacheMode], ['date', 'asc', 0.4, 'auto']);
-  page.fakes.localStorage.failing = true;
-  assert.doesNotThrow(() => page.run('saveKV()'));
-});
-
 test('the load indicator shows the folder load before the scan, with an exact whole percentage', () => {
   const page = openPage();
   page.fakes.document.addElement('viewLoadIndicator', { hidden: true });

@@ -242,7 +242,3 @@ export function setSortOrder(key, dir) {
   if (key === 'name' || key === 'date') sortKey = key;
   if (dir === 'asc' || dir === 'desc') sortDir = dir;
 }
-
-export function restoreSortSettings(kv) {
-  setSortOrder(kv.sortKey, kv.sortDir);
-}

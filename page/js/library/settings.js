@@ -1,9 +1,13 @@
-// Saved settings.
+// Saved settings: one object of 18 fields in browser storage, written whole on every change.
 
-import { sortDir, sortKey } from './records.js';
+import { fontSizeSel, langSel } from '../i18n/settings-ui.js';
+import { pillLocked } from '../layout/modes.js';
+import { filmCollapsed, filmOn, filmRatio, sideLayout, sideOpen, sideRatio, topOpen } from '../layout/panels.js';
 import { cacheMode } from '../pipeline/tiers.js';
+import { loupeDefaultZoom } from '../viewer/loupe.js';
 import { afOn, afOpacity } from '../viewer/markers.js';
 import { overlayOn } from '../viewer/overlay.js';
+import { sortDir, sortKey } from './records.js';
 
 const KV_KEY = 'kv_settings_v1';
 
@@ -17,26 +21,26 @@ export function loadKV() {
   }
 }
 
-/** Writes all 18 fields, in their fixed order; storage failures are ignored. */
+/** Writes all 18 fields from their variables, in their fixed order; storage failures are ignored. */
 export function saveKV() {
-  // Fields whose settings are not built yet are written at their defaults.
   const settings = {
     afOn,
     overlayOn,
-    pillLocked: false,
-    filmOn: true,
-    viewFilmOn: true,
+    pillLocked,
+    filmOn,
+    // Older stores kept only this field; it mirrors filmOn.
+    viewFilmOn: filmOn,
     afOpacity,
     cacheMode,
-    loupeZoom: 1,
-    filmRatio: null,
-    sideRatio: null,
-    sideOpen: true,
-    filmCollapsed: false,
-    topOpen: true,
-    lang: 'auto',
-    fontSize: 'm',
-    sideLayout: null,
+    loupeZoom: loupeDefaultZoom,
+    filmRatio,
+    sideRatio,
+    sideOpen,
+    filmCollapsed,
+    topOpen,
+    lang: langSel,
+    fontSize: fontSizeSel,
+    sideLayout,
     sortKey,
     sortDir,
   };

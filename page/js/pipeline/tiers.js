@@ -68,9 +68,11 @@ function cacheModeText() {
   return `おまかせ（${source} ${amount} → ${TIER_NAMES[autoTier]}相当）`;
 }
 
-/** Restores the saved cache mode; "mid" is only ever chosen automatically. */
-export function restoreCacheMode(kv) {
-  if (['auto', 'low', 'std', 'high', 'max'].includes(kv.cacheMode)) cacheMode = kv.cacheMode;
+/** Sets the cache mode ("auto" or a tier the user may choose) and shows it in the select. */
+export function setCacheMode(mode) {
+  cacheMode = mode;
+  const sel = /** @type {HTMLSelectElement|null} */ ($('cacheModeSel'));
+  if (sel) sel.value = mode;
 }
 
 export function applyCacheProfile() {

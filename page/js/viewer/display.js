@@ -17,7 +17,6 @@ import { preloadAround, setNavDir } from '../pipeline/preload.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
 import { cancelResCheck } from '../pipeline/resolution.js';
 import { updateTopName } from '../sources/replace-source.js';
-import { wireZoomAndInput } from './input.js';
 import { updateLoupe } from './loupe.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLoading } from './overlay.js';
@@ -244,13 +243,15 @@ export function goTo(i) {
   showCurrent(false);
 }
 
-export function wireViewer() {
+export function wireNavigation() {
   click('btnPrev', () => go(-1));
   click('btnPrev2', () => go(-1));
   click('btnNext', () => go(1));
   click('btnNext2', () => go(1));
+}
+
+export function wireImageLoad() {
   if (mainImg) mainImg.addEventListener('load', onMainImgLoad);
-  wireZoomAndInput();
 }
 
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */

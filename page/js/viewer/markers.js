@@ -1,6 +1,6 @@
 // Focus markers.
 
-import { $, afLayer, afNote, mainImg } from '../core/dom.js';
+import { $, afLayer, afNote, mainImg, setText } from '../core/dom.js';
 import { toast } from '../core/toast.js';
 import { tr } from '../i18n/translate.js';
 import { syncViewChrome } from '../layout/modes.js';
@@ -16,7 +16,6 @@ export let afOn = true;
 /** Opacity of the marker layer, 0.2..1; also the alpha of the loupe's frames. */
 export let afOpacity = 0.4;
 
-const MIN_OPACITY = 0.2;
 const MARKER_MIN_PX = 22;
 const MARKER_MAX_SIDE = 0.22; // of the image's side, unless 22 px already exceed it
 const MARKERS_HIDDEN_ABOVE = 1.01; // zoom; the margin absorbs rounding at fit
@@ -76,7 +75,8 @@ export function updateAfMarker() {
   syncAfLayer();
 }
 
-function syncAfButton() {
+/** Marks the markers' button as afOn says. */
+export function syncAfButton() {
   const btn = $('btnAf');
   if (btn) btn.classList.toggle('active', afOn);
 }
@@ -95,19 +95,23 @@ function applyAfOpacity() {
   if (afLayer) afLayer.style.opacity = String(afOpacity);
 }
 
-/** Restores the saved marker switch and opacity (a boolean, a finite number clamped into 0.2..1). */
-export function restoreAfSettings(kv) {
-  if (typeof kv.afOn === 'boolean') afOn = kv.afOn;
-  if (typeof kv.afOpacity === 'number' && Number.isFinite(kv.afOpacity)) {
-    afOpacity = Math.min(1, Math.max(MIN_OPACITY, kv.afOpacity));
-  }
+export function setAfOn(on) {
+  afOn = on;
   syncAfButton();
+}
+
+/** Sets the marker opacity (0.2..1) and shows it on the slider, its label and the layer. */
+export function setAfOpacity(opacity) {
+  afOpacity = opacity;
+  const percent = String(Math.round(opacity * 100));
+  const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
+  if (range) range.value = percent;
+  setText('afOpacityVal', `${percent}%`);
   applyAfOpacity();
 }
 
-/** The layer's start-up opacity and the settings dialog's slider, when the dialog is in the page. */
+/** The settings dialog's opacity slider, when the dialog is in the page. */
 export function wireAfOpacity() {
-  applyAfOpacity();
   const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
   if (!range) return;
   range.addEventListener('input', () => {

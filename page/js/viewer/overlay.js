@@ -134,7 +134,8 @@ export function showExifLines(item, /** @type {ExifDisplayLines} */ lines) {
   setSummary(summary.length ? summary.join(SUMMARY_JOIN) : lines.sizes || '');
 }
 
-function syncOverlay() {
+/** Shows or hides the overlay and marks its button as overlayOn says. */
+export function syncOverlay() {
   if (overlay) overlay.hidden = !overlayOn;
   const btn = $('btnOverlay');
   if (btn) btn.classList.toggle('active', overlayOn);
@@ -148,8 +149,7 @@ export function toggleOverlay() {
   syncViewChrome();
 }
 
-/** Restores the saved overlay switch when it is a boolean. */
-export function restoreOverlaySetting(kv) {
-  if (typeof kv.overlayOn === 'boolean') overlayOn = kv.overlayOn;
+export function setOverlayOn(on) {
+  overlayOn = on;
   syncOverlay();
 }
