@@ -47,7 +47,7 @@ interface HostRenderOptions {
 
 /** A JPEG the host rendered, `width` × `height` pixels. */
 interface HostImage {
-  jpeg: Uint8Array;
+  jpeg: Uint8Array<ArrayBuffer>;
   width: number;
   height: number;
 }

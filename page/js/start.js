@@ -14,6 +14,7 @@ import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/t
 import { openLaunchFolder } from './sources/folder-load.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { wireViewer } from './viewer/display.js';
+import { restoreLoupeZoom } from './viewer/loupe.js';
 import { restoreAfSettings, wireAfOpacity } from './viewer/markers.js';
 import { restoreOverlaySetting } from './viewer/overlay.js';
 
@@ -32,6 +33,7 @@ export function startPage() {
   initSortFilterUI();
   restoreCacheMode(loadKV());
   restoreAfSettings(loadKV());
+  restoreLoupeZoom(loadKV());
   restoreOverlaySetting(loadKV());
   applyCacheProfile();
   updateStats();

@@ -2,6 +2,7 @@
 
 import { sortDir, sortKey } from './records.js';
 import { cacheMode } from '../pipeline/tiers.js';
+import { loupeDefaultZoom } from '../viewer/loupe.js';
 import { afOn, afOpacity } from '../viewer/markers.js';
 import { overlayOn } from '../viewer/overlay.js';
 
@@ -28,7 +29,7 @@ export function saveKV() {
     viewFilmOn: true,
     afOpacity,
     cacheMode,
-    loupeZoom: 1,
+    loupeZoom: loupeDefaultZoom,
     filmRatio: null,
     sideRatio: null,
     sideOpen: true,

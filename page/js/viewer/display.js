@@ -18,7 +18,8 @@ import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
 import { cancelResCheck } from '../pipeline/resolution.js';
 import { updateTopName } from '../sources/replace-source.js';
 import { wireZoomAndInput } from './input.js';
-import { updateLoupe } from './loupe.js';
+import { resetLoupe, updateLoupe } from './loupe.js';
+import { initLoupeInput } from './loupe-input.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLoading } from './overlay.js';
 import { readShownMetadata } from './shown-metadata.js';
@@ -251,6 +252,7 @@ export function wireViewer() {
   click('btnNext2', () => go(1));
   if (mainImg) mainImg.addEventListener('load', onMainImgLoad);
   wireZoomAndInput();
+  initLoupeInput();
 }
 
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
@@ -263,4 +265,5 @@ export function resetViewer() {
     mainImg.style.maxWidth = '';
     mainImg.style.maxHeight = '';
   }
+  resetLoupe();
 }
