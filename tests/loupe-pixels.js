@@ -45,7 +45,7 @@ function meanDifference(shot, cut, cw, ox, oy) {
  * At 100 % with the view centred on image point (fx, fy), the shot is the file's rectangle around
  * it (an odd canvas side leaves the half pixel to the engine), and clearly not the one 3 px over.
  */
-function loupeMatchesCut(shot, file, [fx, fy], tolerance = 4) {
+function loupeMatchesCut(shot, file, [fx, fy], tolerance) {
   const margin = 4;
   const x0 = fx - Math.floor(shot.W / 2);
   const y0 = fy - Math.floor(shot.H / 2);
