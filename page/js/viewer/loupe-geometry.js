@@ -4,8 +4,8 @@
 
 import { isTurned } from './zoom-math.js';
 
-export const LOUPE_ZOOM_MIN = 0.5;
-export const LOUPE_ZOOM_MAX = 3;
+const LOUPE_ZOOM_MIN = 0.5;
+const LOUPE_ZOOM_MAX = 3;
 const COVER_TOLERANCE_PX = 2;
 const COVER_SCALE_SHARE = 0.95; // a crop decoded at least this share of the needed scale still serves
 const WHEEL_RATE = 0.0016; // zoom factor per wheel pixel: e^(-dy * rate)

@@ -12,15 +12,13 @@ import { hasDisp } from '../pipeline/raw-preview.js';
 import { loadedKey } from './display.js';
 import { buildLoupeCrop, cropOfStageBitmap } from './loupe-crop.js';
 import {
-  LOUPE_ZOOM_MAX, LOUPE_ZOOM_MIN, canvasToDrawing, clampLoupeZoom, drawingSize, loupeCropCovers, pannedCentre,
-  screenToDrawing, wheelZoomStep, zoomedCentre,
+  canvasToDrawing, clampLoupeZoom, drawingSize, loupeCropCovers, pannedCentre, screenToDrawing, wheelZoomStep,
+  zoomedCentre,
 } from './loupe-geometry.js';
 import { endLoupeDrag } from './loupe-input.js';
 import { paintLoupe } from './loupe-paint.js';
 import { afDisplayPoints, afFocusCenter, afOpacity } from './markers.js';
 import { rotDeg } from './zoom.js';
-
-export { LOUPE_ZOOM_MAX, LOUPE_ZOOM_MIN };
 
 /** @typedef {import('./loupe-geometry.js').LoupeView} LoupeView */
 /** @typedef {import('./loupe-geometry.js').LoupeCrop} LoupeCrop */
