@@ -28,8 +28,8 @@ interface HostApi {
   };
   metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
   image?: {
-    render(path: string, options: { width: number; quality?: number }): Promise<HostImage>;
-    renderBytes(bytes: ArrayBuffer, options: { width: number; quality?: number }): Promise<HostImage>;
+    render(path: string, options: HostRenderOptions): Promise<HostImage>;
+    renderBytes(bytes: ArrayBuffer, options: HostRenderOptions): Promise<HostImage>;
   };
   opener?: object;
   shell?: object;
@@ -39,9 +39,16 @@ interface HostApi {
   app?: object;
 }
 
+/** A render's output width and JPEG quality (0-1), and the rectangle of the upright picture to take. */
+interface HostRenderOptions {
+  width: number;
+  quality?: number;
+  crop?: { x: number; y: number; width: number; height: number };
+}
+
 /** A JPEG the host rendered, `width` × `height` pixels. */
 interface HostImage {
-  jpeg: Uint8Array;
+  jpeg: Uint8Array<ArrayBuffer>;
   width: number;
   height: number;
 }

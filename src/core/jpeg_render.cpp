@@ -30,7 +30,7 @@ Result<CropRect> area_shown(const RenderRequest& request, int shown_width, int s
   const CropRect& c = *request.crop;
   if (c.width < 1 || c.height < 1 || c.x < 0 || c.y < 0 || c.x > shown_width - c.width ||
       c.y > shown_height - c.height) {
-    return Error{"crop rectangle outside the picture"};
+    return Error{"crop rectangle outside the picture", ErrorCode::bad_request};
   }
   return c;
 }
@@ -57,7 +57,7 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
   const int shown_width = swap ? header->height : header->width;
   const int shown_height = swap ? header->width : header->height;
   const Result<CropRect> area = area_shown(request, shown_width, shown_height);
-  if (!area) return Error{area.error()};
+  if (!area) return area.failure();
 
   const int out_width = std::min(request.target_width, area->width);
   const int out_height = static_cast<int>(

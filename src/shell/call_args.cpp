@@ -103,6 +103,17 @@ std::optional<std::vector<std::string>> CallArgs::texts(const char* name) const 
   return out;
 }
 
+std::optional<CallArgs> CallArgs::object(const char* name) const {
+  JsonNode* node = json_object_get_member(json_node_get_object(root_), name);
+  if (!node || !JSON_NODE_HOLDS_OBJECT(node)) return std::nullopt;
+  return CallArgs(json_node_ref(node));
+}
+
+bool CallArgs::holds(const char* name) const {
+  JsonNode* node = json_object_get_member(json_node_get_object(root_), name);
+  return node && !JSON_NODE_HOLDS_NULL(node);
+}
+
 std::optional<bool> CallArgs::flag(const char* name) const {
   JsonNode* node = member(name, G_TYPE_BOOLEAN);
   return node ? std::optional<bool>(json_node_get_boolean(node)) : std::nullopt;

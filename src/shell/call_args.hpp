@@ -35,6 +35,10 @@ class CallArgs {
   std::optional<uint64_t> count(const char* name) const;
   // An array whose elements are all texts.
   std::optional<std::vector<std::string>> texts(const char* name) const;
+  // A member that is an object, read with the same accessors.
+  std::optional<CallArgs> object(const char* name) const;
+  // Whether the member is there and not null, whatever its type.
+  bool holds(const char* name) const;
 
  private:
   explicit CallArgs(JsonNode* root) : root_(root) {}

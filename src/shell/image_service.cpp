@@ -14,7 +14,19 @@ namespace kivrana {
 namespace {
 
 constexpr uintmax_t kMaxFileBytes = MAX_FILE_READ_BYTES;
-constexpr int kMaxWidth = 65535;
+constexpr int kMaxWidth = 65535;  // also the largest side a JPEG can have
+
+// Whole pixels of the picture as shown: a corner at 0 or beyond, a side of at
+// least 1. Whether it lies inside the picture is known once its header is read.
+Result<CropRect> read_crop(const CallArgs& crop, const std::string& command) {
+  const auto x = crop.count("x"), y = crop.count("y"), width = crop.count("width"), height = crop.count("height");
+  const auto fits = [](const std::optional<uint64_t>& v, uint64_t least) {
+    return v && *v >= least && *v <= uint64_t{kMaxWidth};
+  };
+  if (!fits(x, 0) || !fits(y, 0) || !fits(width, 1) || !fits(height, 1))
+    return bad_arguments(command + ": the crop is not whole pixels with a positive width and height");
+  return CropRect{static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*width), static_cast<int>(*height)};
+}
 
 Result<RenderRequest> read_options(const CallArgs& args, const std::string& command) {
   RenderRequest render;
@@ -32,12 +44,20 @@ Result<RenderRequest> read_options(const CallArgs& args, const std::string& comm
     render.orientation_mode = OrientationMode::given;
     render.orientation = static_cast<int>(*orientation);
   }
+  if (args.holds("crop")) {
+    const auto crop = args.object("crop");
+    if (!crop) return bad_arguments(command + ": the crop is not an object");
+    auto rect = read_crop(*crop, command);
+    if (!rect) return rect.failure();
+    render.crop = *rect;
+  }
   return render;
 }
 
-// A picture the decoder refuses is "cannot_decode", so the page may try its own.
+// A picture the decoder refuses is "cannot_decode", so the page may try its own;
+// a request that does not fit the picture stays a bad request.
 Result<EncodedImage> decoded(Result<EncodedImage> image) {
-  if (!image) return Error{image.error(), ErrorCode::cannot_decode};
+  if (!image && image.failure().code != ErrorCode::bad_request) return Error{image.error(), ErrorCode::cannot_decode};
   return image;
 }
 

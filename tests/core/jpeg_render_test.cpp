@@ -148,6 +148,35 @@ TEST(JpegRender, CropsTheShownPicture) {
   EXPECT_EQ(got->height, 40);
 }
 
+TEST(JpegRender, CropOfATaggedPictureIsThatRectangleOfTheUprightRender) {
+  // 10-pixel cells of changing colour: a rectangle cut a pixel off shows.
+  const std::vector<uint8_t> tagged = with_orientation(encode(paint(300, 200, [](int x, int y, uint8_t* p) {
+    p[0] = static_cast<uint8_t>((x / 10) * 23 + (y / 10) * 7);
+    p[1] = static_cast<uint8_t>((x / 10 + y / 10) % 2 ? 150 : 100);
+    p[2] = static_cast<uint8_t>(y);
+  })), 6);
+  const auto full = render_jpeg(tagged, request(1000, 100));
+  ASSERT_TRUE(full.ok()) << full.error();
+  const RgbImage upright = decode(full->jpeg);
+  ASSERT_EQ(upright.width, 200);
+  ASSERT_EQ(upright.height, 300);
+  const CropRect crop{37, 141, 90, 60};
+  const auto cut = render_jpeg(tagged, request(crop.width, 100, OrientationMode::from_file, 1, crop));
+  ASSERT_TRUE(cut.ok()) << cut.error();
+  const RgbImage shown = decode(cut->jpeg);
+  ASSERT_EQ(shown.width, crop.width);
+  ASSERT_EQ(shown.height, crop.height);
+  const auto rectangle_at = [&](int x0, int y0) {
+    return paint(crop.width, crop.height, [&](int x, int y, uint8_t* p) { std::copy_n(upright.at(x0 + x, y0 + y), 3, p); });
+  };
+  // Within the re-encode's tolerance, and nearer than the rectangles one pixel off.
+  const double exact = difference(shown, rectangle_at(crop.x, crop.y)).mean;
+  EXPECT_LT(exact, 4.0);
+  for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+    EXPECT_GT(difference(shown, rectangle_at(crop.x + dx, crop.y + dy)).mean, exact + 2) << dx << "," << dy;
+  }
+}
+
 TEST(JpegRender, OutputIsABaselineJpegWithoutExif) {
   const auto got = render_jpeg(with_orientation(stored_jpeg(), 6), request(20));
   ASSERT_TRUE(got.ok()) << got.error();

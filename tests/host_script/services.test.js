@@ -86,6 +86,18 @@ test('a render sends its options and unframes the sized copy', async () => {
   assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 640, quality: 0.9, orientation: 6 });
 });
 
+test('a crop travels as its four numbers, in the options of both renders', async () => {
+  const { host, calls } = loadHost(() => framedAnswer(1, 1, new Uint8Array([0xff])));
+  const crop = { x: 10, y: '20', width: 30, height: 40, extra: 1 };
+  await host.image.render('/p/a.jpg', { width: 30, crop });
+  await host.image.renderBytes(new Uint8Array([0xff, 0xd8]), { width: 30, crop });
+  const want = { width: 30, crop: { x: 10, y: 20, width: 30, height: 40 } };
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', ...want });
+  const body = calls[1].body;
+  const headerLength = new DataView(body.buffer, body.byteOffset, 4).getUint32(0, true);
+  assert.deepEqual(JSON.parse(new TextDecoder().decode(body.subarray(4, 4 + headerLength))), want);
+});
+
 test('renderBytes frames its options before the JPEG bytes', async () => {
   const { host, calls } = loadHost(() => framedAnswer(1, 1, new Uint8Array([0xff])));
   const jpeg = new Uint8Array([0xff, 0xd8, 1, 2, 3]);

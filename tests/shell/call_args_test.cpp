@@ -63,6 +63,22 @@ TEST(CallArgs, TextsAreAnArrayOfTextsOnly) {
   EXPECT_EQ(args->texts("missing"), std::nullopt);
 }
 
+TEST(CallArgs, NestedObjectsAreReadWithTheSameAccessors) {
+  const auto args = parsed(R"({"crop":{"x":3,"inner":{"s":"y"}},"list":[1],"z":null,"n":0})");
+  ASSERT_TRUE(args.ok());
+  const auto crop = args->object("crop");
+  ASSERT_TRUE(crop.has_value());
+  EXPECT_EQ(crop->count("x"), 3u);
+  EXPECT_EQ(crop->object("inner")->text("s"), "y");
+  EXPECT_FALSE(args->object("list").has_value());
+  EXPECT_FALSE(args->object("n").has_value());
+  EXPECT_FALSE(args->object("missing").has_value());
+  EXPECT_TRUE(args->holds("crop"));
+  EXPECT_TRUE(args->holds("n"));
+  EXPECT_FALSE(args->holds("z"));
+  EXPECT_FALSE(args->holds("missing"));
+}
+
 TEST(CallArgs, CountIsAWholeNumberAPageHoldsExactly) {
   struct Case {
     const char* json;

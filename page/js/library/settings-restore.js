@@ -10,13 +10,12 @@ import {
 } from '../layout/panels.js';
 import { cacheMode, setCacheMode } from '../pipeline/tiers.js';
 import { setLoupeDefaultZoom } from '../viewer/loupe.js';
+import { LOUPE_ZOOM_MAX, LOUPE_ZOOM_MIN } from '../viewer/loupe-geometry.js';
 import { afOn, afOpacity, setAfOn, setAfOpacity } from '../viewer/markers.js';
 import { overlayOn, setOverlayOn } from '../viewer/overlay.js';
 import { setSortOrder } from './records.js';
 import { loadKV } from './settings.js';
 
-const LOUPE_ZOOM_MIN = 0.5;
-const LOUPE_ZOOM_MAX = 3;
 const AF_OPACITY_MIN = 0.2;
 const AF_OPACITY_MAX = 1;
 

@@ -49,19 +49,30 @@ export function renderSized(item, targetW) {
 }
 
 /**
- * A whole file of an opened folder goes by path; anything else as bytes. A busy
- * host rejects with its "busy" error (the photo stays as it is, and the next
- * show asks again); any other failure is a failed decode (null).
+ * The host's render of a display source: a whole file of an opened folder goes
+ * by path, anything else as bytes. Rejects with the host's "busy" error when
+ * the host stays busy, and with its error when it refuses or cannot decode.
+ * @param {NonNullable<HostApi['image']>} images
+ * @param {Blob|HostFile} src
+ * @param {HostRenderOptions} options
+ * @returns {Promise<HostImage>}
+ */
+export async function renderOnHost(images, src, options) {
+  const wholeFile = src instanceof HostFile && src.start === 0 && src.end === src.fileSize;
+  const bytes = wholeFile ? null : await (await fileBlob(src)).arrayBuffer();
+  return whenHostIsFree(() => (wholeFile ? images.render(src.path, options) : images.renderBytes(bytes, options)));
+}
+
+/**
+ * A busy host rejects with its "busy" error (the photo stays as it is, and the
+ * next show asks again); any other failure is a failed decode (null).
  */
 async function renderSizedOnHost(images, item, targetW) {
   const src = dispFile(item);
   if (!src || !hasObjectUrls()) return null;
-  const options = { width: targetW, quality: JPEG_QUALITY };
   let out;
   try {
-    const wholeFile = src instanceof HostFile && src.start === 0 && src.end === src.fileSize;
-    const bytes = wholeFile ? null : await (await fileBlob(src)).arrayBuffer();
-    out = await whenHostIsFree(() => (wholeFile ? images.render(src.path, options) : images.renderBytes(bytes, options)));
+    out = await renderOnHost(images, src, { width: targetW, quality: JPEG_QUALITY });
   } catch (error) {
     if (isHostBusy(error)) throw error;
     return null; // refused or undecodable: a failed decode

@@ -17,7 +17,8 @@ import { preloadAround, setNavDir } from '../pipeline/preload.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
 import { cancelResCheck } from '../pipeline/resolution.js';
 import { updateTopName } from '../sources/replace-source.js';
-import { updateLoupe } from './loupe.js';
+import { resetLoupe, updateLoupe } from './loupe.js';
+import { initLoupeInput } from './loupe-input.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLoading } from './overlay.js';
 import { readShownMetadata } from './shown-metadata.js';
@@ -252,6 +253,7 @@ export function wireNavigation() {
 
 export function wireImageLoad() {
   if (mainImg) mainImg.addEventListener('load', onMainImgLoad);
+  initLoupeInput();
 }
 
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
@@ -264,4 +266,5 @@ export function resetViewer() {
     mainImg.style.maxWidth = '';
     mainImg.style.maxHeight = '';
   }
+  resetLoupe();
 }

@@ -9,7 +9,7 @@ import { current } from '../library/view-list.js';
 import { isCanonMake } from '../makernotes/dispatch.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { loadedKey } from './display.js';
-import { updateLoupe } from './loupe.js';
+import { drawLoupe, loupeOn } from './loupe.js';
 import { imgBox, zoomS } from './zoom.js';
 
 export let afOn = true;
@@ -120,7 +120,7 @@ export function wireAfOpacity() {
     if (text) text.textContent = `${range.value}%`;
     applyAfOpacity();
     saveKV();
-    updateLoupe();
+    if (loupeOn) drawLoupe();
   });
 }
 
@@ -135,7 +135,7 @@ export function ensureAfOn() {
 export const AF_AGGREGATE_THRESHOLD = 20;
 
 /** The frames to draw for a photo: its display points, or one bounding frame for many; null without any. */
-function afDisplayPoints(it) {
+export function afDisplayPoints(it) {
   const display = it && it.af && it.af.display;
   if (!display || !display.length) return null;
   if (display.length <= AF_AGGREGATE_THRESHOLD) return { pts: display, aggregated: false, count: display.length };

@@ -6,7 +6,7 @@ import { updateDragRegion } from '../layout/modes.js';
 import { current } from '../library/view-list.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { ensureResolution } from '../pipeline/resolution.js';
-import { updateLoupe } from './loupe.js';
+import { dropLoupeCropOf, updateLoupe } from './loupe.js';
 import { afFocusCenter, ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
 import {
   FIT_BAND_HI, FIT_BAND_LO, clampAxis, fractionsAt, isFitZoom, isTurned, panForPoint, zoomTransform,
@@ -227,6 +227,7 @@ export function rotateCurrent(dir) {
   const deg = (rotOf(item) + (dir > 0 ? 90 : 270)) % 360;
   if (deg) rotMap.set(item.key, deg);
   else rotMap.delete(item.key);
+  dropLoupeCropOf(item.key);
   applyRotFitConstraints();
   setFit();
   updateLoupe();

@@ -9,6 +9,10 @@
     const options = { width: Number(o && o.width) };
     if (o && o.quality !== undefined) options.quality = Number(o.quality);
     if (o && o.orientation !== undefined) options.orientation = Number(o.orientation);
+    if (o && o.crop) {
+      const c = o.crop;
+      options.crop = { x: Number(c.x), y: Number(c.y), width: Number(c.width), height: Number(c.height) };
+    }
     return options;
   };
   // The answer: width and height (4 bytes each, little-endian), then the JPEG.
@@ -22,7 +26,9 @@
   const image = Object.freeze({
     // A JPEG {jpeg: Uint8Array, width, height} of the file, `width` pixels
     // wide (never wider than the file), turned upright by its Exif
-    // orientation or by `orientation` (1-8) when given; quality 0-1.
+    // orientation or by `orientation` (1-8) when given; quality 0-1. With
+    // `crop` {x, y, width, height} (whole pixels of the upright picture) only
+    // that rectangle, `width` pixels wide.
     render: (path, options) => call('render', { path, ...optionsOf(options) }).then(unframe),
     // The same for JPEG bytes (ArrayBuffer or typed array) held by the page.
     renderBytes: (bytes, options) => {
