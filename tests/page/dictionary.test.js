@@ -186,8 +186,7 @@ test('no row is untranslated', { skip: skipData }, () => {
   const untranslated = ALL_ROWS.flatMap((row) => TRANSLATED
     .map((lang) => [row[0], lang, untranslatedReason(row, lang)])
     .filter(([, , reason]) => reason));
-  assert.deepEqual(untranslated, []);
-  assert.equal(new Set(untranslated.map(([key]) => key)).size, 0);
+  assert.deepEqual(untranslated, [], `${new Set(untranslated.map(([key]) => key)).size} untranslated rows`);
 });
 
 test('the untranslated-row rules catch each kind of fault', () => {
