@@ -16,6 +16,25 @@ run() {
 }
 run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 run "page types" node_modules/.bin/tsc -p page
+# The committed dictionary must be what the generator makes of the source document now.
+dictionary_current() {
+  local fresh
+  fresh=$(mktemp --suffix=.js) || return 1
+  node tools/gen-dictionary.js ../shared/spec/piece-01.md "$fresh" >/dev/null &&
+    diff -u page/js/i18n/dictionary-data.js "$fresh"
+  local status=$?
+  rm -f "$fresh"
+  return $status
+}
+translations_missing=()
+for lang in en zh-Hans zh-Hant ko de fr es; do
+  [ -f "page/translations/$lang.json" ] || translations_missing+=("$lang")
+done
+if [ ${#translations_missing[@]} -eq 0 ]; then
+  run "dictionary current" dictionary_current
+else
+  echo "== dictionary current: skipped, no translations yet for ${translations_missing[*]}"
+fi
 run "host script" node --test tests/host_script/
 run "page logic" node --test tests/page/
 run "browser build" node --test --test-concurrency=1 tests/browser/
