@@ -26,14 +26,10 @@ dictionary_current() {
   rm -f "$fresh"
   return $status
 }
-translations_missing=()
-for lang in en zh-Hans zh-Hant ko de fr es; do
-  [ -f "page/translations/$lang.json" ] || translations_missing+=("$lang")
-done
-if [ ${#translations_missing[@]} -eq 0 ]; then
+if [ -f page/js/i18n/dictionary-data.js ]; then
   run "dictionary current" dictionary_current
 else
-  echo "== dictionary current: skipped, no translations yet for ${translations_missing[*]}"
+  echo "== dictionary current: skipped, page/js/i18n/dictionary-data.js not generated yet"
 fi
 run "host script" node --test tests/host_script/
 run "page logic" node --test tests/page/
