@@ -8,14 +8,15 @@ import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
 import { updateStats } from './library/counters.js';
 import { restoreSortSettings } from './library/records.js';
 import { loadKV } from './library/settings.js';
+import { wireModes } from './layout/modes.js';
 import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireMarks } from './marks/list-actions.js';
-import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/tiers.js';
-import { openLaunchFolder } from './sources/folder-load.js';
+import { applyCacheProfile, restoreCacheMode } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { wireViewer } from './viewer/display.js';
 import { restoreAfSettings, wireAfOpacity } from './viewer/markers.js';
 import { restoreOverlaySetting } from './viewer/overlay.js';
+import { initDesktop } from './services/desktop-start.js';
 
 /** The one call of the entry module; the element references are in place when it runs. */
 export function startPage() {
@@ -28,6 +29,7 @@ export function startPage() {
   wireBurstJumps();
   wireMarks();
   wireBulkCopy();
+  wireModes();
   restoreSortSettings(loadKV());
   initSortFilterUI();
   restoreCacheMode(loadKV());
@@ -36,7 +38,6 @@ export function startPage() {
   applyCacheProfile();
   updateStats();
   if (desktopMode) {
-    askHostMemory();
-    openLaunchFolder();
+    initDesktop();
   }
 }

@@ -1,5 +1,6 @@
 // Saved settings.
 
+import { pillLocked } from '../layout/modes.js';
 import { sortDir, sortKey } from './records.js';
 import { cacheMode } from '../pipeline/tiers.js';
 import { afOn, afOpacity } from '../viewer/markers.js';
@@ -23,7 +24,7 @@ export function saveKV() {
   const settings = {
     afOn,
     overlayOn,
-    pillLocked: false,
+    pillLocked,
     filmOn: true,
     viewFilmOn: true,
     afOpacity,
