@@ -69,8 +69,8 @@ export function armWinDrag(e) {
   }
   answers.then(([position, scale]) => {
     if (winDrag !== drag) return;
-    const x = Number(position && position.x);
-    const y = Number(position && position.y);
+    const x = position ? Number(position.x) : NaN;
+    const y = position ? Number(position.y) : NaN;
     if (!Number.isFinite(x) || !Number.isFinite(y)) {
       drop();
       return;
