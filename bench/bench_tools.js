@@ -7,7 +7,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const { BINARY, appEnv, makeDataDir, removeDir } = require(path.join(__dirname, '..', 'tests', 'desktop', 'webdriver'));
+const { BINARY, appEnv, makeDataDir } = require(path.join(__dirname, '..', 'tests', 'desktop', 'webdriver'));
 
 const OUT = path.join(path.dirname(BINARY), 'bench');
 const SCREEN_WATCH = path.join(OUT, 'screen_watch');
@@ -63,7 +63,7 @@ function watch(look, fraction, timeoutMs, command, args = []) {
     const m = /changed (-?\d+) shown (-?\d+)/.exec(out);
     return m ? { changed: Number(m[1]), shown: Number(m[2]) } : { changed: -1, shown: -1 };
   } finally {
-    removeDir(home);
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 }
 

@@ -3,12 +3,11 @@
 // external addresses, over a recording fake host.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { createPage, WHOLE_PAGE } = require('./harness');
-const { openViewerPage, drain } = require('./viewer-page');
-const { documentFromHtml } = require('./fakes');
 const fs = require('node:fs');
 const path = require('node:path');
-const { PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { openViewerPage, drain } = require('./viewer-page');
+const { documentFromHtml } = require('./fakes');
 
 const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const plain = (value) => JSON.parse(JSON.stringify(value));
