@@ -7,7 +7,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const { BINARY, appEnv, makeDataDir, removeDir } = require(path.join(__dirname, '..', 'tests', 'desktop', 'webdriver'));
+const { BINARY, appEnv, makeDataDir } = require(path.join(__dirname, '..', 'tests', 'desktop', 'webdriver'));
 
 const OUT = path.join(path.dirname(BINARY), 'bench');
 const SCREEN_WATCH = path.join(OUT, 'screen_watch');
@@ -28,7 +28,8 @@ function buildTools() {
   build('bare_window.cpp', BARE_WINDOW, pkgConfig('gtk+-3.0', 'webkit2gtk-4.1'));
   const core = path.join(__dirname, '..', 'src', 'core');
   build('native_decode.cpp', NATIVE_DECODE, ['-DNDEBUG', `-I${path.join(__dirname, '..', 'src')}`,
-    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), ...pkgConfig('libturbojpeg')]);
+    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), path.join(core, 'jpeg_scans.cpp'),
+    ...pkgConfig('libturbojpeg')]);
 }
 
 // A private X server with a white root, so the dark page stands out from the
@@ -62,7 +63,7 @@ function watch(look, fraction, timeoutMs, command, args = []) {
     const m = /changed (-?\d+) shown (-?\d+)/.exec(out);
     return m ? { changed: Number(m[1]), shown: Number(m[2]) } : { changed: -1, shown: -1 };
   } finally {
-    removeDir(home);
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 }
 

@@ -25,6 +25,8 @@ interface HostApi {
   dialog?: {
     open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null>;
     saveText(text: string, options: { defaultName?: string; title?: string }): Promise<string | null>;
+    ask(text: string, options: { title?: string; kind?: 'info' | 'warning' }): Promise<boolean>;
+    message(text: string, options: { title?: string; kind?: 'info' | 'warning' }): Promise<void>;
   };
   metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
   image?: {
@@ -37,6 +39,8 @@ interface HostApi {
   process?: object;
   window?: object;
   app?: object;
+  /** A position in logical pixels, as the window's setPosition takes it. */
+  dpi?: { LogicalPosition: new (x: number, y: number) => { type: 'Logical'; x: number; y: number } };
 }
 
 /** A render's output width and JPEG quality (0-1), and the rectangle of the upright picture to take. */

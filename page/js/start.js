@@ -1,11 +1,11 @@
 // Page start-up: wires every part of the page, restores the saved settings and,
-// in the desktop build, asks the host for its memory and the launch photo.
+// in the desktop build, continues with the host's memory and the launch photo.
 // The element references, tables and variables are in place as the modules load.
 
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
 import { applyFontSize, applyLang, initSettingsUI, startI18nObserver } from './i18n/settings-ui.js';
-import { setAppMode, syncViewChrome } from './layout/modes.js';
+import { syncViewChrome, wireModes } from './layout/modes.js';
 import { initSidebarSections } from './layout/panels.js';
 import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
@@ -14,9 +14,9 @@ import { restoreLanguageAndSort, restoreViewSettings } from './library/settings-
 import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
-import { applyCacheProfile, askHostMemory } from './pipeline/tiers.js';
-import { openLaunchFolder } from './sources/folder-load.js';
+import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
+import { initDesktop } from './services/desktop-start.js';
 import { wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';
 import { updateLoupe } from './viewer/loupe.js';
@@ -35,17 +35,14 @@ export function startPage() {
   wireDeleteDialog();
   wireAfOpacity();
   wireBurstJumps();
-  if (desktopMode) {
-    document.body.classList.add('desktop');
-    setAppMode('select');
-  }
+  // the desktop build's body class and first mode come with the mode wiring
+  wireModes();
   wireImageLoad();
   wireZoomAndInput();
 
-  // Both run up to their first wait for the host and resume after start-up.
+  // Runs up to its first wait for the host and resumes after start-up.
   if (desktopMode) {
-    askHostMemory();
-    openLaunchFolder();
+    initDesktop();
   }
 
   restoreLanguageAndSort();

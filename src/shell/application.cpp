@@ -29,6 +29,9 @@ AppBuilder& AppBuilder::commands(CommandRouter router) {
 
 Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, ApplicationOptions options) {
   if (!context.window(MAIN_WINDOW_LABEL)) return Error{"the configuration defines no window \"main\""};
+  // X11 first (XWayland where present): a Wayland window cannot be placed, so
+  // the page's window drag and the centring would do nothing there.
+  gdk_set_allowed_backends("x11,*");
   // GTK never sees the command line: it is the program's own.
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   set_default_window_icon();

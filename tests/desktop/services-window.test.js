@@ -22,8 +22,14 @@ async function endsApp(app, code, ms, webMs = 10000) {
   return took;
 }
 
+// The page's own start sets the frame once it knows the launch photo; calls made
+// before that would be undone.
+const modeChosen = (app) => waitUntil(
+  () => app.execute("return performance.getEntriesByName('host get_launch_file').length > 0"), 10000, 'the page to choose its mode');
+
 test('frame, scale and position follow the page\'s calls', TIMEOUT, () =>
   withApp({}, async (app) => {
+    await modeChosen(app);
     await inPage(app, 'await W.setDecorations(false);');
     await waitUntil(() => windowsOf(app.pid)[0]?.frameless === true, 5000, 'the frame to go');
     await inPage(app, 'await W.setDecorations(true);');

@@ -135,16 +135,18 @@ test('the input listeners of document, window, image and stage go with one teard
       .sort()]));
   assert.deepEqual(types(), {
     // each user action once more, seen first so that background work gives way
-    document: ['click×2', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×2', 'pointerdown×1', 'wheel×1'],
+    // the window drag and the hover zones of view mode are not input listeners either
+    document: ['click×2', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×2', 'mousemove×1', 'pointercancel×1',
+      'pointerdown×1', 'pointermove×1', 'pointerup×1', 'wheel×1'],
     window: ['load×1', 'pagehide×1', 'resize×1', 'unhandledrejection×1'],
     mainImg: ['dragstart×1', 'load×1'],
-    stage: ['dblclick×1', 'mousedown×1', 'pointercancel×1', 'pointerdown×1', 'pointermove×1', 'pointerup×1',
+    stage: ['dblclick×1', 'mousedown×1', 'pointercancel×1', 'pointerdown×2', 'pointermove×1', 'pointerup×1',
       'touchend×1', 'touchstart×1', 'wheel×1'],
   });
   page.run('detachInput()');
   assert.deepEqual(types(), {
-    document: ['dragleave×1', 'dragover×1', 'drop×1'], window: ['load×1', 'pagehide×1', 'unhandledrejection×1'],
-    mainImg: ['load×1'], stage: [],
+    document: ['dragleave×1', 'dragover×1', 'drop×1', 'mousemove×1', 'pointercancel×1', 'pointermove×1', 'pointerup×1'],
+    window: ['load×1', 'pagehide×1', 'unhandledrejection×1'], mainImg: ['load×1'], stage: ['pointerdown×1'],
   });
   assert.equal(page.el('btnFit').listeners.click.length, 1, 'button clicks are not input listeners');
 });

@@ -50,7 +50,7 @@ test('the host answer sets the tier, the memory text and the caps; 0 or a failed
   // the desktop build asks the host; a rejected call changes nothing
   const host = { core: { invoke: async (cmd) => { if (cmd === 'total_memory_mb') throw new Error('no'); return null; } } };
   const desktop = openViewerPage({ navigator: { deviceMemory: 4 } }, { __HOST__: host });
-  desktop.run('askHostMemory()');
+  desktop.run('initDesktop()');
   await drain(desktop);
   assert.equal(desktop.get('autoTier'), 'std');
 });

@@ -177,16 +177,20 @@ test('storage that throws stops neither start-up nor a change', () => {
 
 // The calls start-up makes, in the order made; loadKV once per settings block.
 const START_ORDER = ['startLog', 'wireSources', 'wireCompositionFilter', 'wireDropTarget', 'wireNavigation',
-  'wireMarks', 'wireBulkCopy', 'wireAfOpacity', 'wireBurstJumps', 'setAppMode', 'wireImageLoad', 'wireZoomAndInput',
-  'askHostMemory', 'openLaunchFolder',
+  'wireMarks', 'wireBulkCopy', 'wireAfOpacity', 'wireBurstJumps',
+  // the mode wiring's first, silent call
+  'setAppMode', 'applyTopState', 'syncViewChrome', 'syncFilmUI', 'updateLoupe',
+  'wireImageLoad', 'wireZoomAndInput',
+  'initDesktop',
   'loadKV', 'setLangSel', 'setFontSizeSel', 'setSortOrder',
   'initSidebarSections', 'initSettingsUI', 'initSortFilterUI', 'applyFontSize', 'startI18nObserver', 'applyLang',
   'loadKV', 'setAfOn', 'setOverlayOn', 'setPillLocked', 'setFilmOn', 'syncFilmUI', 'setAfOpacity', 'setCacheMode',
   'setLoupeDefaultZoom', 'setSideRatio', 'setFilmRatio', 'applySideW', 'applyFilmH', 'setSideOpen', 'applySideState',
   'setFilmCollapsed', 'syncFilmUI', 'setTopOpen', 'applyTopState', 'refreshAfterPanelResize', 'syncViewChrome',
-  'applyCacheProfile', 'updateStats', 'syncViewChrome', 'updateLoupe',
-  // the desktop continuation, once the host answers
-  'onHostMemory', 'applyCacheProfile', 'openDesktopFile'];
+  'syncFilmUI', 'applyCacheProfile', 'updateStats', 'syncViewChrome', 'syncFilmUI', 'updateLoupe',
+  // the desktop continuation, once the host answers: memory, then view mode for the launch photo
+  'onHostMemory', 'applyCacheProfile', 'setAppMode', 'applyTopState', 'syncViewChrome', 'syncFilmUI', 'updateLoupe',
+  'openDesktopFile'];
 const RECORDED = [...new Set(START_ORDER)];
 
 function recordingPage(storeText, host) {
@@ -224,7 +228,7 @@ test('the browser build neither marks the body nor asks a host; unsaved panel fi
   page.run('startPage()');
   assert.equal(page.fakes.document.body.classList.contains('desktop'), false);
   const order = calls(page);
-  for (const name of ['setAppMode', 'askHostMemory', 'openLaunchFolder', 'setLoupeDefaultZoom', 'applySideW',
+  for (const name of ['setAppMode', 'initDesktop', 'setLoupeDefaultZoom', 'applySideW',
     'applyFilmH', 'applySideState', 'applyTopState']) assert.ok(!order.includes(name), name);
   assert.deepEqual(order.slice(order.indexOf('setFilmOn'), order.indexOf('setCacheMode') + 1),
     ['setFilmOn', 'syncFilmUI', 'setAfOpacity', 'setCacheMode']);
@@ -234,7 +238,7 @@ test('storage that throws while reading does not stop start-up', () => {
   const page = recordingPage(JSON.stringify({ afOn: false }));
   page.fakes.localStorage.failing = true;
   assert.doesNotThrow(() => page.run('startPage()'));
-  assert.deepEqual(calls(page).slice(-4), ['applyCacheProfile', 'updateStats', 'syncViewChrome', 'updateLoupe']);
+  assert.deepEqual(calls(page).slice(-5), ['applyCacheProfile', 'updateStats', 'syncViewChrome', 'syncFilmUI', 'updateLoupe']);
   assert.equal(page.get('afOn'), true);
 });
 

@@ -431,7 +431,7 @@ test('the desktop folder picker opens the chosen path; cancel is silent; a failu
 test('the launch photo opens its folder at that photo', async () => {
   const host = fakeHost({ folders: { 'C:\\Shots': numbered(30) }, launch: 'C:\\Shots\\a020.jpg' });
   const page = openPage(host);
-  await settle(page, page.run('openLaunchFolder()'));
+  await settle(page, page.run('initDesktop()'));
   for (let i = 0; i < 50; i += 1) {
     await new Promise((resolve) => setImmediate(resolve));
     page.fakes.clock.advance(20);

@@ -32,3 +32,5 @@ export function applySideW(_width) {}
 export function applyFilmH(_height) {}
 // Builds the side panel sections in the saved order.
 export function initSidebarSections() {}
+// Switches the filmstrip of the present mode on or off.
+export function toggleFilm() {}

@@ -2,7 +2,6 @@
 // host's physical memory, or as the user chose.
 
 import { $ } from '../core/dom.js';
-import { T } from '../host/bridge.js';
 import { trimCaches } from './caches.js';
 
 /** @typedef {{fit: number, full: number, ahead: number, behind: number}} CacheProfile */
@@ -94,7 +93,7 @@ export function applyCacheProfile() {
 }
 
 /** The host's answer to total_memory_mb; anything but a positive number changes nothing. */
-function onHostMemory(mb) {
+export function onHostMemory(mb) {
   if (typeof mb !== 'number' || !Number.isFinite(mb) || mb <= 0) return;
   totalMemoryMB = mb;
   memGB = mb / 1024;
@@ -102,9 +101,4 @@ function onHostMemory(mb) {
   autoTier = hostTier(mb);
   headroom = computeHeadroom();
   applyCacheProfile();
-}
-
-export function askHostMemory() {
-  if (!T || !T.invoke) return;
-  T.invoke('total_memory_mb').then(onHostMemory, () => {});
 }

@@ -7,3 +7,6 @@ export function closeFeedbackDialog() {
   const modal = $('feedbackModal');
   if (modal) modal.hidden = true;
 }
+
+/** Opens the feedback dialog. */
+export function openFeedbackDialog() {}

@@ -153,7 +153,7 @@ async function desktopLoadFolder(dir, startName) {
 }
 
 /** Opens the folder of a photo path at that photo. */
-function openDesktopFile(path) {
+export function openDesktopFile(path) {
   if (!path) return;
   const { dir, name } = splitPath(String(path));
   if (!dir) return;
@@ -175,13 +175,4 @@ export async function openViaDesktopDialog() {
   }
   const dir = Array.isArray(chosen) ? chosen[0] : chosen;
   if (dir) await desktopLoadFolder(String(dir));
-}
-
-/** The launch photo's folder, opened at that photo; a failure changes nothing. */
-export async function openLaunchFolder() {
-  if (!T || !T.invoke) return;
-  try {
-    const path = await T.invoke('get_launch_file');
-    if (typeof path === 'string' && path) openDesktopFile(path);
-  } catch (_) { /* no launch photo */ }
 }
