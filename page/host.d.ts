@@ -27,8 +27,8 @@ interface HostApi {
   };
   metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
   image?: {
-    render(path: string, options: { width: number; quality?: number }): Promise<HostImage>;
-    renderBytes(bytes: ArrayBuffer, options: { width: number; quality?: number }): Promise<HostImage>;
+    render(path: string, options: { width: number; quality?: number; orientation?: number }): Promise<HostImage>;
+    renderBytes(bytes: ArrayBuffer, options: { width: number; quality?: number; orientation?: number }): Promise<HostImage>;
   };
   opener?: object;
   shell?: object;
@@ -40,7 +40,7 @@ interface HostApi {
 
 /** A JPEG the host rendered, `width` × `height` pixels. */
 interface HostImage {
-  jpeg: Uint8Array;
+  jpeg: Uint8Array<ArrayBuffer>;
   width: number;
   height: number;
 }

@@ -10,6 +10,7 @@ import { restoreSortSettings } from './library/records.js';
 import { loadKV } from './library/settings.js';
 import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireMarks } from './marks/list-actions.js';
+import { wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile, askHostMemory, restoreCacheMode } from './pipeline/tiers.js';
 import { openLaunchFolder } from './sources/folder-load.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
@@ -24,6 +25,7 @@ export function startPage() {
   wireCompositionFilter();
   wireDropTarget();
   wireViewer();
+  wireFilmstrip();
   wireAfOpacity();
   wireBurstJumps();
   wireMarks();

@@ -53,6 +53,36 @@ function makeDecoder(auto) {
   return decoder;
 }
 
+/**
+ * IntersectionObserver stand-in: nothing comes into view by itself;
+ * reveal(elements) reports those of them still observed as intersecting.
+ */
+function makeObservers() {
+  const observers = [];
+  class FakeIntersectionObserver {
+    constructor(callback, options) {
+      this.callback = callback;
+      this.options = options;
+      this.observed = new Set();
+      this.disconnected = false;
+      observers.push(this);
+    }
+    observe(el) { this.observed.add(el); }
+    unobserve(el) { this.observed.delete(el); }
+    disconnect() { this.observed.clear(); this.disconnected = true; }
+  }
+  return {
+    observers,
+    IntersectionObserver: FakeIntersectionObserver,
+    reveal(elements) {
+      for (const observer of observers) {
+        const entries = elements.filter((el) => observer.observed.has(el)).map((target) => ({ target, isIntersecting: true }));
+        if (entries.length) observer.callback(entries, observer);
+      }
+    },
+  };
+}
+
 function makeCreateElement() {
   return (tag) => {
     const el = new FakeElement('', { tagName: String(tag).toUpperCase() });
@@ -93,7 +123,9 @@ function openViewerPage(options = {}, extra = {}) {
   document.addElement('cacheInfo');
   const urls = makeUrls();
   const decoder = makeDecoder(autoDecode);
-  const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio, ...extra };
+  const visibility = makeObservers();
+  const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio,
+    IntersectionObserver: visibility.IntersectionObserver, ...extra };
   if (withDecoder) globals.createImageBitmap = decoder.createImageBitmap;
   const page = createPage(WHOLE_PAGE, { document }, globals);
   const el = (id) => document.getElementById(id);
@@ -105,6 +137,7 @@ function openViewerPage(options = {}, extra = {}) {
     el,
     urls,
     decoder,
+    visibility,
     /** Opens files through the page's own entry, as a file input does. */
     async openPhotos(files, label = 'test') {
       page.context.__files = files;

@@ -11,7 +11,7 @@ import { renderDelList, renderPickedList } from '../marks/mark-lists.js';
 import { delCand, picked } from '../marks/sets.js';
 
 /** The folder total of a staged load while it is larger, else the number of photos. */
-function totalPhotosCount() {
+export function totalPhotosCount() {
   return totalOverride !== null && totalOverride > items.length ? totalOverride : items.length;
 }
 

@@ -151,7 +151,7 @@ function hideBitmap() {
   clearMainSrc();
 }
 
-function highlightFilmstrip(keepScroll) {
+export function highlightFilmstrip(keepScroll) {
   syncFilmActive();
   if (keepScroll || !filmstrip || typeof filmstrip.querySelector !== 'function') return;
   const cur = current();
