@@ -13,12 +13,13 @@ const ASPECT = 2 / 3;
 
 /** Object URLs that remember which are still live. */
 function makeUrls() {
-  const urls = { live: new Set(), made: 0 };
+  const urls = { live: new Set(), blobs: new Map(), made: 0 };
   urls.api = {
-    createObjectURL() {
+    createObjectURL(blob) {
       urls.made += 1;
       const url = `blob:u${urls.made}`;
       urls.live.add(url);
+      urls.blobs.set(url, blob);
       return url;
     },
     revokeObjectURL(url) { urls.live.delete(url); },
@@ -41,7 +42,7 @@ function makeDecoder(auto) {
     finishAll() { while (decoder.pending().length) decoder.finish(0); },
     createImageBitmap(blob, opts) {
       return new Promise((resolve, reject) => {
-        const call = { name: blob.name, opts, resolve, reject, settled: false };
+        const call = { name: blob.name, blob, opts, resolve, reject, settled: false };
         calls.push(call);
         if (auto) {
           call.settled = true;
