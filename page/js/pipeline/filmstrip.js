@@ -11,10 +11,9 @@ import { totalPhotosCount } from '../library/counters.js';
 import { placeFilter } from '../library/places.js';
 import { compositionFilter, current, isSet, viewList } from '../library/view-list.js';
 import { delCand, picked, viewMode } from '../marks/sets.js';
-import { highlightFilmstrip } from '../viewer/display.js';
 import { makePlaceholder, makeThumb, tileImage } from './film-tiles.js';
 import { extractRawPreview } from './raw-preview.js';
-import { queueThumbRender, renderThumb, thumbCache } from './thumbnails.js';
+import { queueThumbRender, renderThumb, showThumb, thumbCache } from './thumbnails.js';
 
 /** @typedef {import('../library/records.js').PhotoItem} PhotoItem */
 
@@ -94,8 +93,12 @@ export function renderFilmstrip() {
       if (thumbObserver) thumbObserver.observe(tile);
       else loadThumb(tile);
     }
-    if (next < slots) nextFrame(buildBatch);
-    else if (current()) highlightFilmstrip(false);
+    if (next < slots) {
+      nextFrame(buildBatch);
+    } else if (current()) {
+      syncFilmActive();
+      revealCurrentTile('auto');
+    }
   };
   buildBatch();
 }
@@ -124,7 +127,7 @@ export function loadThumb(tile) {
   thumbAsked.add(img);
   const cached = thumbCache.get(item.key);
   if (cached) {
-    img.src = cached;
+    showThumb(img, cached);
     return;
   }
   const gen = filmRenderGen;
@@ -173,6 +176,17 @@ export function syncFilmActive() {
     tile.classList.toggle('picked', picked.has(key));
     tile.classList.toggle('delcand', delCand.has(key));
   }
+}
+
+/**
+ * Scrolls the current photo's tile into view, centred along the strip.
+ * @param {ScrollBehavior} behavior
+ */
+export function revealCurrentTile(behavior) {
+  if (!filmstrip || typeof filmstrip.querySelector !== 'function') return;
+  const cur = current();
+  const tile = cur ? filmstrip.querySelector(`.thumb[data-key="${CSS.escape(cur.key)}"]`) : null;
+  if (tile) tile.scrollIntoView({ block: 'nearest', inline: 'center', behavior });
 }
 
 /**

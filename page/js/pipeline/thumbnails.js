@@ -60,7 +60,21 @@ function runWaitingRenders() {
  */
 export async function renderThumb(img, item, src, fallbackSrc) {
   const url = thumbCache.get(item.key) || await pendingThumbnail(item, src, fallbackSrc);
-  if (url) img.src = url;
+  if (url) showThumb(img, url);
+}
+
+/**
+ * Shows url in img once it has decoded, so a tile never stands empty at
+ * another size while its thumbnail loads (the tiles beside it would move).
+ */
+export function showThumb(img, url) {
+  const probe = document.createElement('img');
+  probe.src = url;
+  const show = () => {
+    img.src = url;
+  };
+  if (typeof probe.decode === 'function') probe.decode().then(show, show);
+  else show();
 }
 
 /** One making per photo: a second tile of the same photo waits for the first. */
