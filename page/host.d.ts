@@ -43,10 +43,11 @@ interface HostApi {
   dpi?: { LogicalPosition: new (x: number, y: number) => { type: 'Logical'; x: number; y: number } };
 }
 
-/** A render's output width and JPEG quality (0-1), and the rectangle of the upright picture to take. */
+/** A render's output width, JPEG quality (0-1), orientation given in place of the file's own tag, and the rectangle of the upright picture to take. */
 interface HostRenderOptions {
   width: number;
   quality?: number;
+  orientation?: number;
   crop?: { x: number; y: number; width: number; height: number };
 }
 

@@ -14,6 +14,7 @@ import { restoreLanguageAndSort, restoreViewSettings } from './library/settings-
 import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
+import { wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { initDesktop } from './services/desktop-start.js';
@@ -30,6 +31,7 @@ export function startPage() {
   wireCompositionFilter();
   wireDropTarget();
   wireNavigation();
+  wireFilmstrip();
   wireMarks();
   wireBulkCopy();
   wireDeleteDialog();

@@ -13,12 +13,13 @@ const ASPECT = 2 / 3;
 
 /** Object URLs that remember which are still live. */
 function makeUrls() {
-  const urls = { live: new Set(), made: 0 };
+  const urls = { live: new Set(), blobs: new Map(), made: 0 };
   urls.api = {
-    createObjectURL() {
+    createObjectURL(blob) {
       urls.made += 1;
       const url = `blob:u${urls.made}`;
       urls.live.add(url);
+      urls.blobs.set(url, blob);
       return url;
     },
     revokeObjectURL(url) { urls.live.delete(url); },
@@ -41,7 +42,7 @@ function makeDecoder(auto) {
     finishAll() { while (decoder.pending().length) decoder.finish(0); },
     createImageBitmap(blob, opts) {
       return new Promise((resolve, reject) => {
-        const call = { name: blob.name, opts, resolve, reject, settled: false };
+        const call = { name: blob.name, blob, opts, resolve, reject, settled: false };
         calls.push(call);
         if (auto) {
           call.settled = true;
@@ -51,6 +52,36 @@ function makeDecoder(auto) {
     },
   };
   return decoder;
+}
+
+/**
+ * IntersectionObserver stand-in: nothing comes into view by itself;
+ * reveal(elements) reports those of them still observed as intersecting.
+ */
+function makeObservers() {
+  const observers = [];
+  class FakeIntersectionObserver {
+    constructor(callback, options) {
+      this.callback = callback;
+      this.options = options;
+      this.observed = new Set();
+      this.disconnected = false;
+      observers.push(this);
+    }
+    observe(el) { this.observed.add(el); }
+    unobserve(el) { this.observed.delete(el); }
+    disconnect() { this.observed.clear(); this.disconnected = true; }
+  }
+  return {
+    observers,
+    IntersectionObserver: FakeIntersectionObserver,
+    reveal(elements) {
+      for (const observer of observers) {
+        const entries = elements.filter((el) => observer.observed.has(el)).map((target) => ({ target, isIntersecting: true }));
+        if (entries.length) observer.callback(entries, observer);
+      }
+    },
+  };
 }
 
 function makeCreateElement() {
@@ -93,7 +124,9 @@ function openViewerPage(options = {}, extra = {}) {
   document.addElement('cacheInfo');
   const urls = makeUrls();
   const decoder = makeDecoder(autoDecode);
-  const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio, ...extra };
+  const visibility = makeObservers();
+  const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio,
+    IntersectionObserver: visibility.IntersectionObserver, ...extra };
   if (withDecoder) globals.createImageBitmap = decoder.createImageBitmap;
   const page = createPage(WHOLE_PAGE, { document }, globals);
   const el = (id) => document.getElementById(id);
@@ -105,6 +138,7 @@ function openViewerPage(options = {}, extra = {}) {
     el,
     urls,
     decoder,
+    visibility,
     /** Opens files through the page's own entry, as a file input does. */
     async openPhotos(files, label = 'test') {
       page.context.__files = files;

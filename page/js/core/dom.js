@@ -23,6 +23,14 @@ export function setText(id, text) {
   if (el) el.textContent = String(text);
 }
 
+/** A new element of the tag and class holding the text (as text, never as markup). */
+export function element(tag, className, text) {
+  const el = document.createElement(tag);
+  if (className) el.className = className;
+  el.textContent = text;
+  return el;
+}
+
 export function hideElement(id) {
   const el = $(id);
   if (el) el.hidden = true;

@@ -1,7 +1,7 @@
 // Burst groups: runs of photos taken at most 2 s apart. A group marks its
 // photos, is a target for jumps and can narrow the view; it merges nothing.
 
-import { $, click } from '../core/dom.js';
+import { $, click, element } from '../core/dom.js';
 import { toast } from '../core/toast.js';
 import { itemByKey, items, sortDir } from './records.js';
 import { burstScanning, scanProgress } from './scan.js';
@@ -167,13 +167,6 @@ const pad2 = (n) => String(n).padStart(2, '0');
 export function fmtClock(ms) {
   const d = new Date(ms);
   return `${pad2(d.getHours())}:${pad2(d.getMinutes())}:${pad2(d.getSeconds())}`;
-}
-
-function element(tag, className, text) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  el.textContent = text;
-  return el;
 }
 
 function burstButton(g) {

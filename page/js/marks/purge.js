@@ -7,7 +7,8 @@ import { itemByKey, removeItems } from '../library/records.js';
 import { applyFilter } from '../library/view-list.js';
 import { dropExifEntries } from '../metadata/read.js';
 import { forgetCached } from '../pipeline/caches.js';
-import { forgetFilmSig, forgetThumb } from '../pipeline/filmstrip.js';
+import { forgetFilmSig } from '../pipeline/filmstrip.js';
+import { forgetThumb } from '../pipeline/thumbnails.js';
 import { forgetStagedKeys } from '../sources/folder-load.js';
 import { delSet, favSet, picked } from './sets.js';
 

@@ -9,6 +9,7 @@ import { cancelIdleFull } from './idle-full.js';
 import { cancelPreload, setNavDir } from './preload.js';
 import { dispFile, hasDisp } from './raw-preview.js';
 import { cancelResCheck } from './resolution.js';
+import { resetThumbnails } from './thumbnails.js';
 import { fullCap, sizedCap } from './tiers.js';
 
 /** @typedef {{url: string, w: number, h: number, t: number}} SizedImage */
@@ -59,6 +60,7 @@ function revokeCachedUrls() {
 /** Revokes and empties every cache for a new source and forgets the navigation direction. */
 export function resetPipeline() {
   revokeCachedUrls();
+  resetThumbnails();
   cancelIdleFull();
   cacheEpoch += 1;
   cancelPreload();

@@ -97,33 +97,45 @@ async function renderSizedInPage(item, targetW) {
   } catch (_) {
     return null;
   }
-  const canvas = document.createElement('canvas');
   const w = bitmap.width;
   const h = bitmap.height;
+  const blob = await bitmapJpeg(bitmap, JPEG_QUALITY);
+  if (!blob) return null;
+  return { url: URL.createObjectURL(blob), w, h };
+}
+
+/**
+ * The bitmap drawn on a canvas of its size and encoded as a JPEG of the
+ * quality, or null without a 2D context or an encoder; the bitmap is released.
+ * @param {ImageBitmap} bitmap
+ * @param {number} quality
+ * @returns {Promise<Blob|null>}
+ */
+export async function bitmapJpeg(bitmap, quality) {
+  const canvas = document.createElement('canvas');
   try {
-    canvas.width = w;
-    canvas.height = h;
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
     const ctx = canvas.getContext('2d');
     if (!ctx || typeof canvas.toBlob !== 'function') return null;
     ctx.drawImage(bitmap, 0, 0);
   } finally {
     bitmap.close();
   }
-  const blob = await encodeCanvasJpeg(canvas);
-  if (!blob) return null;
-  return { url: URL.createObjectURL(blob), w, h };
+  return encodeCanvasJpeg(canvas, quality);
 }
 
 /**
- * The canvas as a JPEG of quality 0.92, or null when it cannot be encoded;
- * the canvas's pixels are released either way.
+ * The canvas as a JPEG (quality 0.92 unless given), or null when it cannot be
+ * encoded; the canvas's pixels are released either way.
  * @param {HTMLCanvasElement} canvas
+ * @param {number} [quality]
  * @returns {Promise<Blob|null>}
  */
-export async function encodeCanvasJpeg(canvas) {
+export async function encodeCanvasJpeg(canvas, quality = JPEG_QUALITY) {
   const blob = await new Promise((resolve) => {
     try {
-      canvas.toBlob(resolve, 'image/jpeg', JPEG_QUALITY);
+      canvas.toBlob(resolve, 'image/jpeg', quality);
     } catch (_) {
       resolve(null);
     }

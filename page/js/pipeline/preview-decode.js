@@ -61,7 +61,7 @@ export async function decodedSize(blob) {
  * @param {Blob} blob
  * @returns {Promise<Blob>}
  */
-async function withoutExif(blob) {
+export async function withoutExif(blob) {
   const bytes = new Uint8Array(await blob.arrayBuffer());
   if (bytes[0] !== 0xFF || bytes[1] !== 0xD8) return blob;
   const kept = [bytes.subarray(0, 2)];

@@ -14,6 +14,7 @@ import { updateStats } from '../library/counters.js';
 import { compareNames, isPhotoName, itemByKey, photoKey } from '../library/records.js';
 import { restartScan } from '../library/scan.js';
 import { applyFilter } from '../library/view-list.js';
+import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
 import { desktopLoadToken, endStagedLoad, setRoot } from './root.js';
@@ -100,6 +101,7 @@ async function desktopLoadFolder(dir, startName) {
       loadEntries(entries.slice(), label, folderTotal);
       dropFromStagedLoad = (keys) => { for (const key of keys) dropped.add(key); };
       resumeByteLoad(folderTotal);
+      renderFilmstrip(); // with placeholders for the photos still to read
       updateStats();
       updateLoadIndicator();
       const startKey = startName ? photoKey(startName) : null;

@@ -16,6 +16,7 @@ import { showCopyNotice } from '../marks/copy-notice.js';
 import { carryOverMarks, resetMarks } from '../marks/sets.js';
 import { resetMetadata } from '../metadata/read.js';
 import { resetPipeline } from '../pipeline/caches.js';
+import { forgetFilmSig } from '../pipeline/filmstrip.js';
 import { rootHandle, rootPath, rootWritable } from './root.js';
 import { resetViewer } from '../viewer/display.js';
 import { restoreZoom, zoomState } from '../viewer/zoom.js';
@@ -41,6 +42,7 @@ function showEmptySource() {
 export function loadEntries(entries, label, announced) {
   endByteLoad();
   resetPipeline();
+  forgetFilmSig();
   resetLibrary(entries);
   resetMarks();
   resetMetadata();

@@ -1,7 +1,7 @@
 // Display of the current photo: its bitmap, name, chips and mark buttons, and
 // moving through the view list.
 
-import { $, afLayer, afNote, click, filmstrip, mainImg } from '../core/dom.js';
+import { $, afLayer, afNote, click, mainImg } from '../core/dom.js';
 import { escapeHtml, extOf } from '../core/format.js';
 import { filmVisible } from '../layout/modes.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
@@ -11,7 +11,7 @@ import { curIdx, current, setCurIdx, viewList } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
 import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlFor } from '../pipeline/caches.js';
 import { fitTargetW } from '../pipeline/decode.js';
-import { syncFilmActive } from '../pipeline/filmstrip.js';
+import { revealCurrentTile, syncFilmActive } from '../pipeline/filmstrip.js';
 import { scheduleIdleFull } from '../pipeline/idle-full.js';
 import { preloadAround, setNavDir } from '../pipeline/preload.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
@@ -153,10 +153,7 @@ function hideBitmap() {
 
 function highlightFilmstrip(keepScroll) {
   syncFilmActive();
-  if (keepScroll || !filmstrip || typeof filmstrip.querySelector !== 'function') return;
-  const cur = current();
-  const tile = cur ? filmstrip.querySelector(`.thumb[data-key="${CSS.escape(cur.key)}"]`) : null;
-  if (tile) tile.scrollIntoView({ block: 'nearest', inline: 'center', behavior: 'smooth' });
+  if (!keepScroll) revealCurrentTile('smooth');
 }
 
 /**
