@@ -11,7 +11,7 @@ const { execFileSync } = require('node:child_process');
 const { createPage, ROOT } = require('./harness');
 const { FIXTURES } = require('../fixtures');
 
-const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-jpeg-heads');
+const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-metadata-heads');
 const HEAD = 262144;
 
 const page = createPage(['metadata/host-heads', 'metadata/jpeg']);
@@ -30,7 +30,7 @@ function jpegsUnder(dir) {
 
 /** The host's heads of files, rebuilt, beside the heads read whole. */
 function bothPaths(files) {
-  const answer = new Uint8Array(execFileSync(TOOL, files, { maxBuffer: 1 << 30 }));
+  const answer = new Uint8Array(execFileSync(TOOL, ['jpeg', ...files], { maxBuffer: 1 << 30 }));
   const packed = unpackHeads(answer);
   assert.equal(packed.length, files.length);
   return files.map((file, i) => {
@@ -114,7 +114,7 @@ function desktopPage(withMetadata) {
     host.metadata = {
       jpegHeads: async (paths) => {
         calls.push(['jpegHeads', ...paths]);
-        return new Uint8Array(execFileSync(TOOL, paths));
+        return new Uint8Array(execFileSync(TOOL, ['jpeg', ...paths], { maxBuffer: 1 << 30 }));
       },
     };
   }
@@ -131,7 +131,7 @@ test('the desktop reader asks the host for many heads in one call and reads what
   const walked = desktopPage(true);
   const plainReads = desktopPage(false);
   walked.context.__files = files;
-  walked.run('prefetchJpegMetadata(__files.map(__hostFileOf))');
+  walked.run('prefetchMetadata(__files.map((f) => [__hostFileOf(f)]))');
   for (const file of files) {
     const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file));
     const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file));
