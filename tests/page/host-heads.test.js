@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { createPage, ROOT } = require('./harness');
 const { FIXTURES } = require('../fixtures');
+const { buildJpeg, buildTiff, TYPE } = require('./tiff-writer');
 
 const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-metadata-heads');
 const HEAD = 262144;
@@ -52,6 +53,46 @@ test('every camera JPEG reads the same from the host\'s bytes as from its head',
     heads += whole.length;
   }
   assert.ok(sent < heads / 2, `${sent} of ${heads} bytes sent`);
+});
+
+/** A JPEG whose Make and Exif directory lie past its APP1 segment, in the scan data: the reader reads them there. */
+function offsetsPastApp1() {
+  const tiff = buildTiff({ ifd0: [{ tag: 0x10f, type: TYPE.ASCII, value: 'Inside the segment' }], exif: [
+    { tag: 0x8827, type: TYPE.SHORT, value: 400 },
+  ] });
+  const jpeg = buildJpeg({ tiffs: [tiff], sof: { w: 640, h: 480 } });
+  const tiffStart = 12; // SOI, the APP1 marker and length, "Exif\0\0"
+  const text = Buffer.from('Past the segment\0', 'latin1');
+  // one entry, the f-number 5/2 as a rational right after the directory
+  const exifDir = Buffer.alloc(26);
+  exifDir.writeUInt16LE(1, 0);
+  exifDir.writeUInt16LE(0x829d, 2);
+  exifDir.writeUInt16LE(TYPE.RATIONAL, 4);
+  exifDir.writeUInt32LE(1, 6);
+  exifDir.writeUInt32LE(jpeg.length + text.length + 18 - tiffStart, 10);
+  exifDir.writeUInt32LE(5, 18);
+  exifDir.writeUInt32LE(2, 22);
+  const out = Buffer.concat([jpeg, text, exifDir]);
+  const makeEntry = out.indexOf(Buffer.from([0x0f, 0x01, 0x02, 0x00]));
+  out.writeUInt32LE(jpeg.length - tiffStart, makeEntry + 8);
+  const exifEntry = out.indexOf(Buffer.from([0x69, 0x87, 0x04, 0x00]));
+  out.writeUInt32LE(jpeg.length + text.length - tiffStart, exifEntry + 8);
+  return out;
+}
+
+test('Exif offsets that point past the APP1 segment read the bytes there both ways', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-heads-'));
+  try {
+    const file = path.join(dir, 'offsets.jpg');
+    fs.writeFileSync(file, offsetsPastApp1());
+    const [{ whole, packed }] = bothPaths([file]);
+    const read = plain(parseExifBuffer(whole));
+    assert.equal(read.make, 'Past the segment');
+    assert.equal(read.fnumber, 2.5);
+    assert.deepEqual(plain(parseExifBuffer(rebuildHead(packed))), read);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('damaged and odd files read the same both ways; a missing file is unreadable', () => {

@@ -15,8 +15,10 @@ import { exifScore } from './score.js';
 const JPEG_HEAD_BYTES = 262144;
 const CR3_HEAD_BYTES = 2097152;
 const RAW_HEAD_BYTES = 4194304;
-/** @type {Object<import('./host-heads.js').HeadKind, number>} how much of a file each reader reads as its head */
+/** @typedef {import('./host-heads.js').HeadKind} HeadKind */
+/** How much of a file each reader reads as its head. */
 const HEAD_BYTES = { jpeg: JPEG_HEAD_BYTES, cr3: CR3_HEAD_BYTES, raw: RAW_HEAD_BYTES };
+const HEAD_KINDS = /** @type {HeadKind[]} */ (Object.keys(HEAD_BYTES));
 /** The most the whole-file pass reads, from the start: a sparse or huge file must not fill the memory. */
 const WHOLE_PASS_MAX_BYTES = 134217728;
 
@@ -66,11 +68,19 @@ async function readFileHead(file, end) {
   return new Uint8Array(await file.slice(0, end).arrayBuffer());
 }
 
-/** A whole file of the opened desktop folder, whose head the host can walk. */
-const hostWalks = (file, kind) => file instanceof HostFile && file.start === 0 && file.end === file.fileSize
-  && hostHeadsAvailable(kind);
+/**
+ * A whole file of the opened desktop folder, whose head the host can walk.
+ * @param {HeadKind} kind
+ * @returns {file is HostFile}
+ */
+function hostWalks(file, kind) {
+  return file instanceof HostFile && file.start === 0 && file.end === file.fileSize && hostHeadsAvailable(kind);
+}
 
-/** The head a reader parses: walked by the host where it can, else read from the file. */
+/**
+ * The head a reader parses: walked by the host where it can, else read from the file.
+ * @param {HeadKind} kind
+ */
 async function readHead(file, kind) {
   return hostWalks(file, kind) ? hostHead(kind, file.path) : readFileHead(file, HEAD_BYTES[kind]);
 }
@@ -86,7 +96,7 @@ export function prefetchMetadata(reads) {
     const kind = metadataKind(file, key);
     if (hostWalks(file, kind) && !exifCache.has(key)) paths[kind].push(file.path);
   }
-  for (const kind of Object.keys(paths)) if (paths[kind].length > 0) prefetchHostHeads(kind, paths[kind]);
+  for (const kind of HEAD_KINDS) if (paths[kind].length > 0) prefetchHostHeads(kind, paths[kind]);
 }
 
 async function readCr3Metadata(file) {
