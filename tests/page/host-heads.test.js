@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { createPage, ROOT } = require('./harness');
-const { FIXTURES } = require('../fixtures');
+const { FIXTURES, fixtureFiles } = require('../fixtures');
 const { buildJpeg, buildTiff, TYPE } = require('./tiff-writer');
 
 const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-metadata-heads');
@@ -21,13 +21,7 @@ const rebuildHead = page.get('rebuildHead');
 const parseExifBuffer = page.get('parseExifBuffer');
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
-function jpegsUnder(dir) {
-  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
-    const full = path.join(dir, e.name);
-    if (e.isDirectory()) return jpegsUnder(full);
-    return /\.jpe?g$/i.test(e.name) ? [full] : [];
-  });
-}
+const JPEG_NAME = /\.jpe?g$/i;
 
 /** The host's heads of files, rebuilt, beside the heads read whole. */
 function bothPaths(files) {
@@ -41,7 +35,7 @@ function bothPaths(files) {
 }
 
 test('every camera JPEG reads the same from the host\'s bytes as from its head', () => {
-  const files = jpegsUnder(FIXTURES);
+  const files = fixtureFiles(JPEG_NAME);
   assert.ok(files.length >= 30, `${files.length} JPEGs`);
   let sent = 0;
   let heads = 0;
@@ -98,7 +92,7 @@ test('Exif offsets that point past the APP1 segment read the bytes there both wa
 test('damaged and odd files read the same both ways; a missing file is unreadable', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-heads-'));
   try {
-    const camera = jpegsUnder(path.join(FIXTURES, 'camera-jpeg'))[0];
+    const camera = fixtureFiles(JPEG_NAME, path.join(FIXTURES, 'camera-jpeg'))[0];
     const bytes = fs.readFileSync(camera);
     const app1 = Buffer.from([0xFF, 0xE1, 0x00, 0x10, ...Buffer.from('http://ns.adobe'), 0x00]);
     const cases = {
@@ -151,13 +145,12 @@ function desktopPage(withMetadata) {
       },
     },
   };
+  const walking = (kind, op) => async (paths) => {
+    calls.push([op, ...paths]);
+    return new Uint8Array(execFileSync(TOOL, [kind, ...paths], { maxBuffer: 1 << 30 }));
+  };
   if (withMetadata) {
-    host.metadata = {
-      jpegHeads: async (paths) => {
-        calls.push(['jpegHeads', ...paths]);
-        return new Uint8Array(execFileSync(TOOL, ['jpeg', ...paths], { maxBuffer: 1 << 30 }));
-      },
-    };
+    host.metadata = { jpegHeads: walking('jpeg', 'jpegHeads'), rawHeads: walking('raw', 'rawHeads'), cr3Heads: walking('cr3', 'cr3Heads') };
   }
   const desktop = createPage(['metadata/read', 'host/host-file'], {}, { __HOST__: host });
   desktop.context.__hostFileOf = (file) => {
@@ -168,7 +161,7 @@ function desktopPage(withMetadata) {
 }
 
 test('the desktop reader asks the host for many heads in one call and reads what the whole heads give', async () => {
-  const files = jpegsUnder(FIXTURES);
+  const files = fixtureFiles(JPEG_NAME);
   const walked = desktopPage(true);
   const plainReads = desktopPage(false);
   walked.context.__files = files;
@@ -181,4 +174,21 @@ test('the desktop reader asks the host for many heads in one call and reads what
   assert.deepEqual(walked.calls.map((c) => c[0]), ['jpegHeads'], 'one call for every file, no range read');
   assert.deepEqual(walked.calls[0].slice(1), files);
   assert.ok(plainReads.calls.every((c) => c[0] === 'readFile'));
+});
+
+test('the scan\'s RAW reads, under their RAW keys, come from the host\'s RAW and CR3 heads and read the same', async () => {
+  const files = fixtureFiles(/\.(dng|nef|cr2|raf|rw2|cr3)$/i);
+  const keyOf = (file) => `${/\.cr3$/i.test(file) ? 'cr3:' : 'raw:'}${path.basename(file).toLowerCase()}`;
+  const walked = desktopPage(true);
+  const plainReads = desktopPage(false);
+  walked.context.__reads = files.map((file) => [file, keyOf(file)]);
+  walked.run('prefetchMetadata(__reads.map(([f, key]) => [__hostFileOf(f), key]))');
+  for (const file of files) {
+    const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file), keyOf(file));
+    const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file), keyOf(file));
+    assert.deepEqual(plain(viaHost), plain(viaHead), file);
+    assert.ok(viaHost.make, `${file}: a camera read`);
+  }
+  assert.deepEqual(walked.calls.map((c) => c[0]).sort(), ['cr3Heads', 'rawHeads'], 'one call per kind, no range read');
+  assert.equal(walked.calls.flat().length - 2, files.length);
 });

@@ -10,12 +10,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { createPage, ROOT } = require('./harness');
-const { FIXTURES } = require('../fixtures');
+const { FIXTURES, fixtureFiles } = require('../fixtures');
 const { buildRaf, buildTiff, TYPE } = require('./tiff-writer');
 
 const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-metadata-heads');
 const HEAD = { raw: 4194304, cr3: 2097152 };
-const TIFF_RAW = /\.(dng|nef|cr2|arw|pef|orf|rw2|raf)$/i;
 
 const page = createPage(['metadata/host-heads', 'metadata/raw-search', 'metadata/cr3']);
 const unpackHeads = page.get('unpackHeads');
@@ -24,14 +23,6 @@ const READERS = { raw: page.get('parseTiffRawBuffer'), cr3: page.get('parseCr3Bu
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 const kindOf = (file) => (/\.cr3$/i.test(file) ? 'cr3' : 'raw');
-
-function filesUnder(dir, pattern) {
-  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
-    const full = path.join(dir, e.name);
-    if (e.isDirectory()) return filesUnder(full, pattern);
-    return pattern.test(e.name) ? [full] : [];
-  });
-}
 
 /** Each file read both ways: its rebuilt host head and its whole head, with the bytes sent. */
 function bothPaths(kind, files) {
@@ -73,7 +64,7 @@ function withFolder(run) {
   }
 }
 
-const rawFixtures = () => filesUnder(FIXTURES, /\.(dng|nef|cr2|arw|pef|orf|rw2|raf|cr3)$/i);
+const rawFixtures = () => fixtureFiles(/\.(dng|nef|cr2|arw|pef|orf|rw2|raf|cr3)$/i);
 
 /** A TIFF-based RAW body naming no camera: IFD0 points at the preview (a camera JPEG), another JPEG follows. */
 function tiffContainer(preview, other, le) {
@@ -94,7 +85,7 @@ test('every RAW fixture reads the same from the host\'s bytes as from its head, 
 
 test('containers around every camera JPEG, found by the search for embedded blocks, read the same both ways', () => {
   withFolder((dir) => {
-    const jpegs = filesUnder(path.join(FIXTURES, 'camera-jpeg'), /\.jpe?g$/i);
+    const jpegs = fixtureFiles(/\.jpe?g$/i, path.join(FIXTURES, 'camera-jpeg'));
     const files = jpegs.flatMap((jpeg, i) => {
       const bytes = fs.readFileSync(jpeg);
       const other = fs.readFileSync(jpegs[(i + 1) % jpegs.length]);
