@@ -18,37 +18,43 @@ constexpr int64_t kNoteHeadBytes = 32;      // signatures, byte orders and embed
 constexpr int64_t kLastDirectoryShift = 20;  // directories start up to this far into the note
 constexpr int64_t kEmbeddedHeaderShifts[] = {0, 8, 10, 12, 14, 16, 18, 20};
 constexpr uint32_t kMaxEntries = 400;
-constexpr int64_t kMaxValueBytes = 40000;  // the longest value a reader reads (20,000 AF values)
+constexpr int64_t kMaxAfValues = 20000;
 constexpr int kMaxHops = 4;                // directories linked after a first one
 constexpr size_t kMaxDirectories = 1024;   // beyond this the note is not walked but sent whole
 constexpr uint16_t kCameraSettings = 0x2020;
 constexpr int64_t kLengthWordBytes = 2;
 
-// The tags whose values some maker's reader reads: owner, AF arrays and
-// points, AF settings, lens type. Of a few more it reads the first word, the
-// array's own length, to tell the value base.
-bool is_read_value(uint16_t tag) {
-  switch (tag) {
-    case 0x0009: case 0x0012: case 0x0026: case 0x003C:  // Canon
-    case 0x00B7:                                          // Nikon
-    case 0x1023:                                          // Fujifilm
-    case 0x004D:                                          // Panasonic
-    case 0x000E: case 0x003F:                             // Pentax
-    case 0x0304: case 0x0305:                             // OM System/Olympus
-    case 0x201B: case 0x201C: case 0x2021: case 0x2027: case 0x2037:  // Sony
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_length_word(uint16_t tag) { return tag == 0x0001 || tag == 0x0004 || tag == 0x0093; }
-constexpr uint32_t kMinFujifilmIfd = 8, kMaxFujifilmIfd = 4096;
-
 int64_t value_unit(uint32_t type) {
   if (type == 13) return 4;  // a directory pointer
   return type >= 1 && type <= 12 ? tiff_unit_size(type) : 0;
 }
+
+// How much of an entry's value some maker's reader reads: owner, AF arrays
+// and points, AF settings, lens type; of a few arrays only the first word,
+// their own length, to tell the value base. 0 for values no reader reads.
+int64_t value_read_bytes(uint16_t tag, uint32_t type, int64_t count) {
+  const int64_t size = value_unit(type) * count;
+  switch (tag) {
+    case 0x0012: case 0x0026: case 0x003C: {  // Canon AF arrays: at most 20,000 16-bit values
+      const int64_t values = type == 3 ? count : type == 1 || type == 7 ? count / 2 : 0;
+      return values <= kMaxAfValues ? 2 * values : type == 3 ? kLengthWordBytes : 0;
+    }
+    case 0x0001: case 0x0004: case 0x0093: return kLengthWordBytes;  // Canon arrays' length words
+    case 0x0009: return std::min<int64_t>(size, 128);               // Canon owner
+    case 0x00B7: return std::min<int64_t>(size, 128);               // Nikon AFInfo2, fields up to byte 82
+    case 0x1023: return std::min<int64_t>(size, 4);                 // Fujifilm focus pixel
+    case 0x004D: return std::min<int64_t>(size, 16);                // Panasonic AF point position
+    case 0x000E: return std::min<int64_t>(size, 16);                // Pentax AF point codes
+    case 0x003F: return std::min<int64_t>(size, 4);                 // Pentax lens type
+    case 0x0304: return std::min<int64_t>(size, 4);                 // OM System/Olympus AF areas
+    case 0x0305: return std::min<int64_t>(size, 40);                // OM System/Olympus AF point
+    case 0x201B: case 0x201C: case 0x2021: return std::min<int64_t>(size, 4);  // Sony AF settings
+    case 0x2027: return std::min<int64_t>(size, 8);                 // Sony focus location
+    case 0x2037: return std::min<int64_t>(size, 6);                 // Sony focus frame
+    default: return 0;
+  }
+}
+constexpr uint32_t kMinFujifilmIfd = 8, kMaxFujifilmIfd = 4096;
 
 class NoteWalk {
  public:
@@ -87,10 +93,11 @@ class NoteWalk {
       if (!walk_.fits(entry, kEntryBytes)) break;
       walk_.keep(entry, kEntryBytes);
       const uint16_t tag = *walk_.u16(entry, le);
-      const int64_t size = value_unit(*walk_.u16(entry + 2, le)) * *walk_.u32(entry + 4, le);
+      const uint16_t type = *walk_.u16(entry + 2, le);
+      const uint32_t count = *walk_.u32(entry + 4, le);
       const uint32_t offset = *walk_.u32(entry + 8, le);
-      const int64_t read = is_read_value(tag) ? std::min(size, kMaxValueBytes) : is_length_word(tag) ? kLengthWordBytes : 0;
-      if (size > 4) {
+      const int64_t read = value_read_bytes(tag, type, count);
+      if (value_unit(type) * count > 4) {
         for (const int64_t base : bases_) walk_.keep(base + offset, read);
         if (own_base) walk_.keep(*own_base + offset, read);
       }
