@@ -103,10 +103,10 @@ void walk_cmt_block(HeadWalk& walk, Payload box) {
       const int64_t entry = dir + 2 + kEntryBytes * i;
       if (!walk.fits(entry, kEntryBytes)) break;
       walk.keep(entry, kEntryBytes);
-      const uint16_t tag = *walk.u16(entry, le);
-      const uint16_t type = *walk.u16(entry + 2, le);
-      const uint32_t n = *walk.u32(entry + 4, le);
-      const uint32_t raw = *walk.u32(entry + 8, le);
+      const uint16_t tag = walk.kept16(entry, le);
+      const uint16_t type = walk.kept16(entry + 2, le);
+      const uint32_t n = walk.kept32(entry + 4, le);
+      const uint32_t raw = walk.kept32(entry + 8, le);
       const int64_t size = tiff_unit_size(type) * n;
       const int64_t at = size <= 4 ? entry + 8 : box.start + raw;
       if (type == kAscii) walk.keep_text(at, n);

@@ -41,19 +41,27 @@ std::optional<uint8_t> HeadWalk::u8(int64_t pos) {
   return head_[static_cast<size_t>(pos)];
 }
 
+uint16_t HeadWalk::kept16(int64_t pos, bool little_endian) const {
+  const unsigned char* p = head_.data() + pos;
+  return static_cast<uint16_t>(little_endian ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
+}
+
+uint32_t HeadWalk::kept32(int64_t pos, bool little_endian) const {
+  const unsigned char* p = head_.data() + pos;
+  return little_endian ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24
+                       : uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
 std::optional<uint16_t> HeadWalk::u16(int64_t pos, bool little_endian) {
   if (!fits(pos, 2)) return std::nullopt;
   keep(pos, 2);
-  const unsigned char* p = head_.data() + pos;
-  return static_cast<uint16_t>(little_endian ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
+  return kept16(pos, little_endian);
 }
 
 std::optional<uint32_t> HeadWalk::u32(int64_t pos, bool little_endian) {
   if (!fits(pos, 4)) return std::nullopt;
   keep(pos, 4);
-  const unsigned char* p = head_.data() + pos;
-  return little_endian ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24
-                       : uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  return kept32(pos, little_endian);
 }
 
 bool HeadWalk::equals(int64_t pos, std::span<const char> text) {

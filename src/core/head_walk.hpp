@@ -29,6 +29,9 @@ class HeadWalk {
   std::optional<uint16_t> u16(int64_t pos, bool little_endian);
   std::optional<uint32_t> u32(int64_t pos, bool little_endian);
   bool equals(int64_t pos, std::span<const char> text);
+  // Reads of bytes already kept (a whole directory entry, say): nothing more is remembered.
+  uint16_t kept16(int64_t pos, bool little_endian) const;
+  uint32_t kept32(int64_t pos, bool little_endian) const;
 
   // Remembers [pos, pos + n), cut to the head.
   void keep(int64_t pos, int64_t n);

@@ -92,10 +92,10 @@ class NoteWalk {
       const int64_t entry = pos + 2 + kEntryBytes * i;
       if (!walk_.fits(entry, kEntryBytes)) break;
       walk_.keep(entry, kEntryBytes);
-      const uint16_t tag = *walk_.u16(entry, le);
-      const uint16_t type = *walk_.u16(entry + 2, le);
-      const uint32_t count = *walk_.u32(entry + 4, le);
-      const uint32_t offset = *walk_.u32(entry + 8, le);
+      const uint16_t tag = walk_.kept16(entry, le);
+      const uint16_t type = walk_.kept16(entry + 2, le);
+      const uint32_t count = walk_.kept32(entry + 4, le);
+      const uint32_t offset = walk_.kept32(entry + 8, le);
       const int64_t read = value_read_bytes(tag, type, count);
       if (value_unit(type) * count > 4) {
         for (const int64_t base : bases_) walk_.keep(base + offset, read);

@@ -39,7 +39,7 @@ struct TiffBlock {
       const int64_t entry = dir + 2 + kEntryBytes * i;
       if (!walk.fits(entry, kEntryBytes)) return;
       walk.keep(entry, kEntryBytes);
-      visit(*walk.u16(entry, le), entry);
+      visit(walk.kept16(entry, le), entry);
     }
   }
 
