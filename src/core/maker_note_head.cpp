@@ -20,9 +20,10 @@ constexpr int64_t kEmbeddedHeaderShifts[] = {0, 8, 10, 12, 14, 16, 18, 20};
 constexpr uint32_t kMaxEntries = 400;
 constexpr int64_t kMaxAfValues = 20000;
 constexpr int kMaxHops = 4;                // directories linked after a first one
-constexpr size_t kMaxDirectories = 1024;   // beyond this the note is not walked but sent whole
+constexpr size_t kMaxDirectories = 1024;   // beyond this the walk gives up and the whole head is sent
 constexpr uint16_t kCameraSettings = 0x2020;
 constexpr int64_t kLengthWordBytes = 2;
+constexpr uint32_t kMinFujifilmIfd = 8, kMaxFujifilmIfd = 4096;
 
 int64_t value_unit(uint32_t type) {
   if (type == 13) return 4;  // a directory pointer
@@ -54,7 +55,6 @@ int64_t value_read_bytes(uint16_t tag, uint32_t type, int64_t count) {
     default: return 0;
   }
 }
-constexpr uint32_t kMinFujifilmIfd = 8, kMaxFujifilmIfd = 4096;
 
 class NoteWalk {
  public:
@@ -94,10 +94,10 @@ class NoteWalk {
       walk_.keep(entry, kEntryBytes);
       const uint16_t tag = walk_.kept16(entry, le);
       const uint16_t type = walk_.kept16(entry + 2, le);
-      const uint32_t count = walk_.kept32(entry + 4, le);
+      const uint32_t units = walk_.kept32(entry + 4, le);
       const uint32_t offset = walk_.kept32(entry + 8, le);
-      const int64_t read = value_read_bytes(tag, type, count);
-      if (value_unit(type) * count > 4) {
+      const int64_t read = value_read_bytes(tag, type, units);
+      if (value_unit(type) * units > 4) {
         for (const int64_t base : bases_) walk_.keep(base + offset, read);
         if (own_base) walk_.keep(*own_base + offset, read);
       }
