@@ -12,4 +12,13 @@ if (!fs.existsSync(path.join(FIXTURES, 'MANIFEST.md'))) {
     'set KIVRANA_FIXTURES to its path');
 }
 
-module.exports = { FIXTURES };
+/** The fixture files under a folder of the fixtures (all of them by default) whose names match pattern. */
+function fixtureFiles(pattern, dir = FIXTURES) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const full = path.join(dir, e.name);
+    if (e.isDirectory()) return fixtureFiles(pattern, full);
+    return pattern.test(e.name) ? [full] : [];
+  });
+}
+
+module.exports = { FIXTURES, fixtureFiles };

@@ -3,6 +3,7 @@
 #include "shell/app_handle.hpp"
 #include "shell/automation.hpp"
 #include "shell/compositing_policy.hpp"
+#include "shell/page_features.hpp"
 #include "shell/host_script.hpp"
 #include "shell/navigation_policy.hpp"
 #include "shell/page_events.hpp"
@@ -115,6 +116,7 @@ void Application::create_windows() {
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                           content_, "is-controlled-by-automation", options_.automation, nullptr));
     choose_compositing(w.view);
+    enable_page_features(w.view);
     lock_navigation(w.view, &context_.permissions.opener_urls);
     // The page (or the driver) asks to close: the window goes, and with the last one the loop.
     g_signal_connect_swapped(w.view, "close", G_CALLBACK(gtk_widget_destroy), w.window);

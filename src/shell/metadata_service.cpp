@@ -1,7 +1,9 @@
 #include "shell/metadata_service.hpp"
 
+#include <string>
+
 #include "core/file_ops.hpp"
-#include "core/jpeg_head.hpp"
+#include "core/metadata_head.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace kivrana {
@@ -13,18 +15,19 @@ constexpr size_t kMaxFilesPerCall = 64;
 
 // The answer holds one packed head per path, in the order asked; a path
 // outside the opened folders or a file that cannot be read is marked unreadable.
-Operation jpeg_heads(std::shared_ptr<const FileScope> scope) {
-  return [scope](const HostCall& call, Responder respond) {
+Operation packed_heads(std::shared_ptr<const FileScope> scope, HeadKind kind, std::string op) {
+  return [scope, kind, op](const HostCall& call, Responder respond) {
     auto paths = call.args.texts("paths");
-    if (!paths) return respond(bad_arguments("jpegHeads: the paths are missing"));
-    if (paths->size() > kMaxFilesPerCall) return respond(bad_arguments("jpegHeads: more than 64 paths"));
-    run_in_worker([scope, paths = std::move(*paths), respond] {
+    if (!paths) return respond(bad_arguments(op + ": the paths are missing"));
+    if (paths->size() > kMaxFilesPerCall) return respond(bad_arguments(op + ": more than 64 paths"));
+    run_in_worker([scope, kind, op, paths = std::move(*paths), respond] {
+      const size_t limit = head_limit(kind);
       std::string answer;
       for (const auto& path : paths) {
-        const auto file = scope->locate(path, "jpegHeads");
-        const auto head = file ? read_file(*scope, *file, 0, kJpegHeadBytes, kJpegHeadBytes)
+        const auto file = scope->locate(path, op);
+        const auto head = file ? read_file(*scope, *file, 0, limit, limit)
                                : Result<std::vector<unsigned char>>(file.failure());
-        if (head) append_packed_head(answer, *head);
+        if (head) append_packed_head(answer, kind, *head);
         else append_unreadable_head(answer);
       }
       respond(HostReply::bytes(std::move(answer)));
@@ -35,7 +38,10 @@ Operation jpeg_heads(std::shared_ptr<const FileScope> scope) {
 }  // namespace
 
 HostService metadata_service(std::shared_ptr<const FileScope> scope) {
-  return {"metadata", {{"jpegHeads", jpeg_heads(scope)}}};
+  return {"metadata",
+          {{"jpegHeads", packed_heads(scope, HeadKind::jpeg, "jpegHeads")},
+           {"rawHeads", packed_heads(scope, HeadKind::raw, "rawHeads")},
+           {"cr3Heads", packed_heads(scope, HeadKind::cr3, "cr3Heads")}}};
 }
 
 }  // namespace kivrana

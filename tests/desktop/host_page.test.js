@@ -34,6 +34,15 @@ test('opens the window "main" as Kivrana at 1360 x 900, no smaller than 900 x 60
     assert.deepEqual([shot.readUInt32BE(16), shot.readUInt32BE(20)], [1360, 900], 'the page fills the window');
   }));
 
+test('the page has idle callbacks, and one runs', TIMEOUT, () =>
+  withApp({}, async (app) => {
+    const ran = await app.execute(`return new Promise((resolve) => {
+      if (typeof requestIdleCallback !== 'function') return resolve('none');
+      requestIdleCallback((deadline) => resolve(typeof deadline.timeRemaining()), { timeout: 5000 });
+    });`);
+    assert.equal(ran, 'number');
+  }));
+
 test('a photo argument opens the window frameless, even one that looks like an option', TIMEOUT, () =>
   withApp({ args: ['--verbose', '--x.JPG', '/p/later.jpg'] }, async (app) => {
     const [window] = windowsOf(app.pid);

@@ -90,3 +90,26 @@ test('a folder of 2,000 files shows its first photo counted against the folder t
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('the scan reads a folder of RAW-only photos through the host\'s walked RAW and CR3 heads', TIMEOUT, async () => {
+  const { root, dir } = tempFolder('raws');
+  const raws = ['Nikon.nef', 'DNG.dng', 'FujiFilm.raf', 'Panasonic.rw2', 'CanonRaw.cr2', 'CanonRaw.cr3'];
+  raws.forEach((name, i) => fs.copyFileSync(path.join(REDUCED, name), path.join(dir, `IMG_${i + 1}${path.extname(name)}`)));
+  const app = await startApp({ args: [path.join(dir, 'IMG_1.nef')] });
+  try {
+    const samples = await app.execute(WATCH, [raws.length]);
+    assert.equal(samples[samples.length - 1].listed, raws.length);
+    const calls = await app.execute(`
+      const started = performance.now();
+      const count = (name) => performance.getEntriesByName(name, 'measure').filter((m) => m.detail.ok).length;
+      const asked = () => ({ raw: count('host metadata.rawHeads'), cr3: count('host metadata.cr3Heads') });
+      while ((asked().raw === 0 || asked().cr3 === 0) && performance.now() - started < 30000) {
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      return asked();`);
+    assert.ok(calls.raw >= 1 && calls.cr3 >= 1, `walked heads asked for: ${JSON.stringify(calls)}`);
+  } finally {
+    await app.quit();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});

@@ -130,11 +130,13 @@ test('message and ask share the message operation; ask is true only for yes', as
   ]);
 });
 
-test('jpegHeads sends the paths as texts and hands back the packed bytes', async () => {
-  const { host, calls } = loadHost(() => bytes(new Uint8Array([0xff, 0xff, 0xff, 0xff])));
-  const out = await host.metadata.jpegHeads(['/p/a.jpg', '/p/b.jpg']);
-  assert.ok(out instanceof Uint8Array);
-  assert.deepEqual([...out], [0xff, 0xff, 0xff, 0xff]);
-  assert.equal(calls[0].command, 'metadata.jpegHeads');
-  assert.deepEqual(argsOf(calls[0]), { paths: ['/p/a.jpg', '/p/b.jpg'] });
+test('each kind of head sends the paths as texts and hands back the packed bytes', async () => {
+  for (const op of ['jpegHeads', 'rawHeads', 'cr3Heads']) {
+    const { host, calls } = loadHost(() => bytes(new Uint8Array([0xff, 0xff, 0xff, 0xff])));
+    const out = await host.metadata[op](['/p/a.nef', '/p/b.nef']);
+    assert.ok(out instanceof Uint8Array, op);
+    assert.deepEqual([...out], [0xff, 0xff, 0xff, 0xff], op);
+    assert.equal(calls[0].command, `metadata.${op}`);
+    assert.deepEqual(argsOf(calls[0]), { paths: ['/p/a.nef', '/p/b.nef'] }, op);
+  }
 });

@@ -9,9 +9,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { createPage, ROOT } = require('./harness');
-const { FIXTURES } = require('../fixtures');
+const { FIXTURES, fixtureFiles } = require('../fixtures');
+const { buildJpeg, buildTiff, TYPE } = require('./tiff-writer');
 
-const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-jpeg-heads');
+const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools', 'kivrana-metadata-heads');
 const HEAD = 262144;
 
 const page = createPage(['metadata/host-heads', 'metadata/jpeg']);
@@ -20,17 +21,11 @@ const rebuildHead = page.get('rebuildHead');
 const parseExifBuffer = page.get('parseExifBuffer');
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
-function jpegsUnder(dir) {
-  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
-    const full = path.join(dir, e.name);
-    if (e.isDirectory()) return jpegsUnder(full);
-    return /\.jpe?g$/i.test(e.name) ? [full] : [];
-  });
-}
+const JPEG_NAME = /\.jpe?g$/i;
 
 /** The host's heads of files, rebuilt, beside the heads read whole. */
 function bothPaths(files) {
-  const answer = new Uint8Array(execFileSync(TOOL, files, { maxBuffer: 1 << 30 }));
+  const answer = new Uint8Array(execFileSync(TOOL, ['jpeg', ...files], { maxBuffer: 1 << 30 }));
   const packed = unpackHeads(answer);
   assert.equal(packed.length, files.length);
   return files.map((file, i) => {
@@ -40,7 +35,7 @@ function bothPaths(files) {
 }
 
 test('every camera JPEG reads the same from the host\'s bytes as from its head', () => {
-  const files = jpegsUnder(FIXTURES);
+  const files = fixtureFiles(JPEG_NAME);
   assert.ok(files.length >= 30, `${files.length} JPEGs`);
   let sent = 0;
   let heads = 0;
@@ -54,10 +49,50 @@ test('every camera JPEG reads the same from the host\'s bytes as from its head',
   assert.ok(sent < heads / 2, `${sent} of ${heads} bytes sent`);
 });
 
+/** A JPEG whose Make and Exif directory lie past its APP1 segment, in the scan data: the reader reads them there. */
+function offsetsPastApp1() {
+  const tiff = buildTiff({ ifd0: [{ tag: 0x10f, type: TYPE.ASCII, value: 'Inside the segment' }], exif: [
+    { tag: 0x8827, type: TYPE.SHORT, value: 400 },
+  ] });
+  const jpeg = buildJpeg({ tiffs: [tiff], sof: { w: 640, h: 480 } });
+  const tiffStart = 12; // SOI, the APP1 marker and length, "Exif\0\0"
+  const text = Buffer.from('Past the segment\0', 'latin1');
+  // one entry, the f-number 5/2 as a rational right after the directory
+  const exifDir = Buffer.alloc(26);
+  exifDir.writeUInt16LE(1, 0);
+  exifDir.writeUInt16LE(0x829d, 2);
+  exifDir.writeUInt16LE(TYPE.RATIONAL, 4);
+  exifDir.writeUInt32LE(1, 6);
+  exifDir.writeUInt32LE(jpeg.length + text.length + 18 - tiffStart, 10);
+  exifDir.writeUInt32LE(5, 18);
+  exifDir.writeUInt32LE(2, 22);
+  const out = Buffer.concat([jpeg, text, exifDir]);
+  const makeEntry = out.indexOf(Buffer.from([0x0f, 0x01, 0x02, 0x00]));
+  out.writeUInt32LE(jpeg.length - tiffStart, makeEntry + 8);
+  const exifEntry = out.indexOf(Buffer.from([0x69, 0x87, 0x04, 0x00]));
+  out.writeUInt32LE(jpeg.length + text.length - tiffStart, exifEntry + 8);
+  return out;
+}
+
+test('Exif offsets that point past the APP1 segment read the bytes there both ways', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-heads-'));
+  try {
+    const file = path.join(dir, 'offsets.jpg');
+    fs.writeFileSync(file, offsetsPastApp1());
+    const [{ whole, packed }] = bothPaths([file]);
+    const read = plain(parseExifBuffer(whole));
+    assert.equal(read.make, 'Past the segment');
+    assert.equal(read.fnumber, 2.5);
+    assert.deepEqual(plain(parseExifBuffer(rebuildHead(packed))), read);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('damaged and odd files read the same both ways; a missing file is unreadable', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-heads-'));
   try {
-    const camera = jpegsUnder(path.join(FIXTURES, 'camera-jpeg'))[0];
+    const camera = fixtureFiles(JPEG_NAME, path.join(FIXTURES, 'camera-jpeg'))[0];
     const bytes = fs.readFileSync(camera);
     const app1 = Buffer.from([0xFF, 0xE1, 0x00, 0x10, ...Buffer.from('http://ns.adobe'), 0x00]);
     const cases = {
@@ -110,13 +145,12 @@ function desktopPage(withMetadata) {
       },
     },
   };
+  const walking = (kind, op) => async (paths) => {
+    calls.push([op, ...paths]);
+    return new Uint8Array(execFileSync(TOOL, [kind, ...paths], { maxBuffer: 1 << 30 }));
+  };
   if (withMetadata) {
-    host.metadata = {
-      jpegHeads: async (paths) => {
-        calls.push(['jpegHeads', ...paths]);
-        return new Uint8Array(execFileSync(TOOL, paths));
-      },
-    };
+    host.metadata = { jpegHeads: walking('jpeg', 'jpegHeads'), rawHeads: walking('raw', 'rawHeads'), cr3Heads: walking('cr3', 'cr3Heads') };
   }
   const desktop = createPage(['metadata/read', 'host/host-file'], {}, { __HOST__: host });
   desktop.context.__hostFileOf = (file) => {
@@ -127,11 +161,11 @@ function desktopPage(withMetadata) {
 }
 
 test('the desktop reader asks the host for many heads in one call and reads what the whole heads give', async () => {
-  const files = jpegsUnder(FIXTURES);
+  const files = fixtureFiles(JPEG_NAME);
   const walked = desktopPage(true);
   const plainReads = desktopPage(false);
   walked.context.__files = files;
-  walked.run('prefetchJpegMetadata(__files.map(__hostFileOf))');
+  walked.run('prefetchMetadata(__files.map((f) => [__hostFileOf(f)]))');
   for (const file of files) {
     const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file));
     const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file));
@@ -140,4 +174,21 @@ test('the desktop reader asks the host for many heads in one call and reads what
   assert.deepEqual(walked.calls.map((c) => c[0]), ['jpegHeads'], 'one call for every file, no range read');
   assert.deepEqual(walked.calls[0].slice(1), files);
   assert.ok(plainReads.calls.every((c) => c[0] === 'readFile'));
+});
+
+test('the scan\'s RAW reads, under their RAW keys, come from the host\'s RAW and CR3 heads and read the same', async () => {
+  const files = fixtureFiles(/\.(dng|nef|cr2|raf|rw2|cr3)$/i);
+  const keyOf = (file) => `${/\.cr3$/i.test(file) ? 'cr3:' : 'raw:'}${path.basename(file).toLowerCase()}`;
+  const walked = desktopPage(true);
+  const plainReads = desktopPage(false);
+  walked.context.__reads = files.map((file) => [file, keyOf(file)]);
+  walked.run('prefetchMetadata(__reads.map(([f, key]) => [__hostFileOf(f), key]))');
+  for (const file of files) {
+    const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file), keyOf(file));
+    const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file), keyOf(file));
+    assert.deepEqual(plain(viaHost), plain(viaHead), file);
+    assert.ok(viaHost.make, `${file}: a camera read`);
+  }
+  assert.deepEqual(walked.calls.map((c) => c[0]).sort(), ['cr3Heads', 'rawHeads'], 'one call per kind, no range read');
+  assert.equal(walked.calls.flat().length - 2, files.length);
 });

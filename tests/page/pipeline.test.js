@@ -393,3 +393,28 @@ test('a busy host is asked again after a pause; a photo it never gets to stays o
     }
   }
 });
+
+// ---- Idle full-resolution decode ---------------------------------------------------------------
+
+test('a photo is decoded whole only once it has stayed on screen, though the browser idles between presses', async () => {
+  const idle = [];
+  const page = openViewerPage({ navigator: { deviceMemory: 8, hardwareConcurrency: 8 } }, {
+    requestIdleCallback: (fn) => idle.push(fn),
+    cancelIdleCallback: (id) => { idle[id - 1] = null; },
+  });
+  const idleSlot = async () => {
+    for (const [i, fn] of idle.entries()) if (fn) { idle[i] = null; fn(); }
+    await drain(page);
+  };
+  page.run('applyCacheProfile()');
+  await page.openPhotos(photoFiles(Array.from({ length: 12 }, (_, i) => `p${String(i).padStart(2, '0')}.jpg`)));
+  for (let i = 0; i < 10; i += 1) {
+    page.run('go(1)');
+    await drain(page, 100);
+    await idleSlot();
+  }
+  assert.deepEqual([...page.get('fullReady').keys()], [], 'no photo paged past is decoded whole');
+  await drain(page, 700);
+  await idleSlot();
+  assert.deepEqual([...page.get('fullReady').keys()], ['p10'], 'the photo stayed on is');
+});

@@ -35,13 +35,13 @@ class MetadataServiceTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  HostReply call(const std::string& body) {
+  HostReply call(const std::string& body, const std::string& op = "jpegHeads") {
     const HostService service = metadata_service(scope_);
     std::optional<HostReply> reply;
-    const HostRequest request{"metadata.jpegHeads", "application/json", body, {}};
+    const HostRequest request{"metadata." + op, "application/json", body, {}};
     auto args = CallArgs::parse(request);
     EXPECT_TRUE(args.ok());
-    service.operations.at("jpegHeads")(HostCall{request, *args}, answer_into(reply));
+    service.operations.at(op)(HostCall{request, *args}, answer_into(reply));
     EXPECT_TRUE(wait_for(reply));
     return *reply;
   }
@@ -73,6 +73,19 @@ TEST_F(MetadataServiceTest, AnswersEachPathInOrderAndMarksThoseOutsideTheOpenedF
   EXPECT_EQ(u32_at(body, next), 0xFFFFFFFFu) << "outside the opened folders";
   EXPECT_EQ(u32_at(body, next + 4), 0xFFFFFFFFu) << "missing";
   EXPECT_EQ(body.size(), next + 8);
+}
+
+TEST_F(MetadataServiceTest, EachKindReadsItsOwnHeadLength) {
+  const std::string path = (root_ / "open" / "big.nef").string();
+  std::ofstream(path, std::ios::binary) << std::string(3 * 1024 * 1024, 'x');
+  const std::string body = R"({"paths":[")" + path + R"("]})";
+  for (const auto& [op, length] : {std::pair{"jpegHeads", 256u * 1024}, std::pair{"cr3Heads", 2u * 1024 * 1024},
+                                   std::pair{"rawHeads", 3u * 1024 * 1024}}) {
+    const HostReply reply = call(body, op);
+    ASSERT_EQ(reply.status, 200) << op;
+    EXPECT_EQ(u32_at(reply.body, 0), length) << op;
+    EXPECT_LT(reply.body.size(), 64u) << op << ": no structure in it, only its first bytes sent";
+  }
 }
 
 TEST_F(MetadataServiceTest, RefusesMissingPathsAndMoreThanSixtyFourAtOnce) {

@@ -7,7 +7,7 @@
 const TIMELINE = typeof performance !== 'undefined' && typeof performance.measure === 'function' ? performance : null;
 const MEASURES_KEPT = 10000; // beyond this many the host measures are cleared, so a long session holds no more
 // The services whose members are host calls; other members of the host pass through.
-const SERVICES = ['fs', 'dialog', 'image', 'opener', 'shell', 'updater', 'process', 'app'];
+const SERVICES = ['fs', 'dialog', 'image', 'metadata', 'opener', 'shell', 'updater', 'process', 'app'];
 
 /** @type {Set<string>} */ const measureNames = new Set();
 let measuresKept = 0;

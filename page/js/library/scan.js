@@ -10,7 +10,7 @@ import { itemByKey, items, sortKey } from './records.js';
 import { applyFilter, current, isSet, resortKeepingCurrent } from './view-list.js';
 import { autoLoadFavListFromFolder } from '../marks/list-file.js';
 import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
-import { parseExif, prefetchJpegMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
+import { parseExif, prefetchMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
 import { forgetFilmSig, renderFilmstrip } from '../pipeline/filmstrip.js';
 import { extractRawPreview } from '../pipeline/raw-preview.js';
 import { rootHandle } from '../sources/root.js';
@@ -19,7 +19,7 @@ import { mergeOverPreview } from '../viewer/shown-metadata.js';
 /** @typedef {import('./background.js').LoadProgress} LoadProgress */
 /** @typedef {import('./records.js').PhotoItem} PhotoItem */
 
-const LOOK_AHEAD = 32; // JPEGs whose heads are asked for in one go, ahead of their reads
+const LOOK_AHEAD = 32; // photos whose heads are asked for in one go, ahead of their reads
 
 /** @type {LoadProgress} */ export let scanProgress = { done: 0, total: 0, active: false };
 export let scanToken = 0;
@@ -56,12 +56,21 @@ async function completeFromPreview(item, body, token) {
   }
 }
 
+/**
+ * The read that gives a photo's metadata: its JPEG, else its primary RAW file under the RAW key.
+ * @returns {[any, string?]} parseExif's arguments
+ */
+function scanRead(item) {
+  if (item.jpg) return [item.jpg];
+  const raw = primaryRawFile(item);
+  return [raw, rawCachePrefix(raw) + item.key];
+}
+
 /** The photo's metadata and the file whose time stands in for a missing date. */
 async function readScanMetadata(item, token) {
-  if (item.jpg) return { ex: await parseExif(item.jpg), file: item.jpg };
-  const raw = primaryRawFile(item);
-  const body = await parseExif(raw, rawCachePrefix(raw) + item.key);
-  return { ex: await completeFromPreview(item, body, token), file: raw };
+  const [file, key] = scanRead(item);
+  const ex = await parseExif(file, key);
+  return { ex: item.jpg ? ex : await completeFromPreview(item, ex, token), file };
 }
 
 /** A position on the globe, else null; 0, 0 is one. */
@@ -157,7 +166,7 @@ export async function scanGps(token) {
       if (!live()) return;
       if (at >= askedUpTo) {
         askedUpTo = at + LOOK_AHEAD;
-        prefetchJpegMetadata(queue.slice(at, askedUpTo).filter((it) => it.jpg).map((it) => it.jpg));
+        prefetchMetadata(queue.slice(at, askedUpTo).map(scanRead));
       }
       await scanOneItem(queue[at], token);
       if (!live()) return;

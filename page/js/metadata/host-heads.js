@@ -1,7 +1,8 @@
-// JPEG heads from the host (desktop build). The host walks each file's head
-// and sends only the bytes the metadata reader uses, many files per call; the
-// head is rebuilt here with those bytes in place and zeros elsewhere, so the
-// reader parses it exactly as the head read whole.
+// File heads from the host (desktop build). The host walks each file's head
+// (JPEG, TIFF-based RAW and RAF, CR3) and sends only the bytes the metadata
+// reader uses, many files per call; the head is rebuilt here with those bytes
+// in place and zeros elsewhere, so the reader parses it exactly as the head
+// read whole.
 
 import { T } from '../host/bridge.js';
 
@@ -10,10 +11,18 @@ const MAX_PATHS_PER_CALL = 64;
 
 /** @typedef {{length: number, ranges: {offset: number, bytes: Uint8Array}[]}} PackedHead */
 
-/** @type {Map<string, Promise<PackedHead|null>>} heads asked for and not yet read, by path */
+/** @typedef {'jpeg'|'raw'|'cr3'} HeadKind the reader a head is for, which sets how much of the file it is */
+
+/** The host's operation for each kind of head. */
+const HEAD_OPS = { jpeg: 'jpegHeads', raw: 'rawHeads', cr3: 'cr3Heads' };
+
+/** @type {Map<string, Promise<PackedHead|null>>} heads asked for and not yet read, by kind and path */
 let asked = new Map();
 
-export const hostHeadsAvailable = () => Boolean(T && T.metadata && typeof T.metadata.jpegHeads === 'function');
+const askedKey = (kind, path) => `${kind}:${path}`;
+
+/** @param {HeadKind} kind */
+export const hostHeadsAvailable = (kind) => Boolean(T && T.metadata && typeof T.metadata[HEAD_OPS[kind]] === 'function');
 
 /** A new source asks afresh. */
 export function resetHostHeads() {
@@ -62,12 +71,16 @@ export function rebuildHead(packed) {
   return head;
 }
 
-/** Asks the host for the heads of the files at paths not asked for yet, in calls of up to 64. */
-export function prefetchJpegHeads(paths) {
-  const wanted = [...new Set(paths)].filter((path) => !asked.has(path));
+/**
+ * Asks the host for the heads of the files at paths not asked for yet, in calls of up to 64.
+ * @param {HeadKind} kind
+ * @param {string[]} paths
+ */
+export function prefetchHostHeads(kind, paths) {
+  const wanted = [...new Set(paths)].filter((path) => !asked.has(askedKey(kind, path)));
   for (let i = 0; i < wanted.length; i += MAX_PATHS_PER_CALL) {
     const batch = wanted.slice(i, i + MAX_PATHS_PER_CALL);
-    const heads = T.metadata.jpegHeads(batch).then((answer) => {
+    const heads = T.metadata[HEAD_OPS[kind]](batch).then((answer) => {
       const list = unpackHeads(answer);
       if (list.length !== batch.length) throw new Error('metadata: the answer holds another number of files');
       return list;
@@ -75,16 +88,21 @@ export function prefetchJpegHeads(paths) {
     batch.forEach((path, k) => {
       const head = heads.then((list) => list[k]);
       head.catch(() => {}); // a failure reaches whoever reads the head
-      asked.set(path, head);
+      asked.set(askedKey(kind, path), head);
     });
   }
 }
 
-/** The rebuilt head of the JPEG at path; rejects when the host could not read it. */
-export async function hostJpegHead(path) {
-  if (!asked.has(path)) prefetchJpegHeads([path]);
-  const packed = await asked.get(path);
-  asked.delete(path);
+/**
+ * The rebuilt head of the file at path; rejects when the host could not read it.
+ * @param {HeadKind} kind
+ * @param {string} path
+ */
+export async function hostHead(kind, path) {
+  const key = askedKey(kind, path);
+  if (!asked.has(key)) prefetchHostHeads(kind, [path]);
+  const packed = await asked.get(key);
+  asked.delete(key);
   if (!packed) throw new Error(`metadata: ${path} could not be read`);
   return rebuildHead(packed);
 }

@@ -5,7 +5,7 @@ import { extOf } from '../core/format.js';
 import { HostFile } from '../host/host-file.js';
 import { RAW_EXT } from '../library/records.js';
 import { parseCr3Buffer } from './cr3.js';
-import { hostHeadsAvailable, hostJpegHead, prefetchJpegHeads, resetHostHeads } from './host-heads.js';
+import { hostHead, hostHeadsAvailable, prefetchHostHeads, resetHostHeads } from './host-heads.js';
 import { parseExifBuffer } from './jpeg.js';
 import { parseTiffRawBuffer } from './raw-search.js';
 import { exifScore } from './score.js';
@@ -15,6 +15,10 @@ import { exifScore } from './score.js';
 const JPEG_HEAD_BYTES = 262144;
 const CR3_HEAD_BYTES = 2097152;
 const RAW_HEAD_BYTES = 4194304;
+/** @typedef {import('./host-heads.js').HeadKind} HeadKind */
+/** How much of a file each reader reads as its head. */
+const HEAD_BYTES = { jpeg: JPEG_HEAD_BYTES, cr3: CR3_HEAD_BYTES, raw: RAW_HEAD_BYTES };
+const HEAD_KINDS = /** @type {HeadKind[]} */ (Object.keys(HEAD_BYTES));
 /** The most the whole-file pass reads, from the start: a sparse or huge file must not fill the memory. */
 const WHOLE_PASS_MAX_BYTES = 134217728;
 
@@ -64,26 +68,45 @@ async function readFileHead(file, end) {
   return new Uint8Array(await file.slice(0, end).arrayBuffer());
 }
 
-/** A whole file of the opened desktop folder, whose head the host can walk. */
-const hostWalks = (file) => file instanceof HostFile && file.start === 0 && file.end === file.fileSize && hostHeadsAvailable();
-
-async function readJpegMetadata(file) {
-  return parseExifBuffer(hostWalks(file) ? await hostJpegHead(file.path) : await readFileHead(file, JPEG_HEAD_BYTES));
+/**
+ * A whole file of the opened desktop folder, whose head the host can walk.
+ * @param {HeadKind} kind
+ * @returns {file is HostFile}
+ */
+function hostWalks(file, kind) {
+  return file instanceof HostFile && file.start === 0 && file.end === file.fileSize && hostHeadsAvailable(kind);
 }
 
-/** Has the host walk the heads of these JPEGs ahead of their reads; only where it can and they are not cached. */
-export function prefetchJpegMetadata(files) {
-  prefetchJpegHeads(files.filter((f) => hostWalks(f) && !exifCache.has(jpegCacheKey(f))).map((f) => f.path));
+/**
+ * The head a reader parses: walked by the host where it can, else read from the file.
+ * @param {HeadKind} kind
+ */
+async function readHead(file, kind) {
+  return hostWalks(file, kind) ? hostHead(kind, file.path) : readFileHead(file, HEAD_BYTES[kind]);
+}
+
+/**
+ * Has the host walk the heads of these reads ahead of them; only where it can and they are not cached.
+ * @param {Array<[Blob|HostFile, string?]>} reads parseExif's arguments
+ */
+export function prefetchMetadata(reads) {
+  const paths = { jpeg: [], raw: [], cr3: [] };
+  for (const [file, keyOverride] of reads) {
+    const key = keyOverride || jpegCacheKey(file);
+    const kind = metadataKind(file, key);
+    if (hostWalks(file, kind) && !exifCache.has(key)) paths[kind].push(file.path);
+  }
+  for (const kind of HEAD_KINDS) if (paths[kind].length > 0) prefetchHostHeads(kind, paths[kind]);
 }
 
 async function readCr3Metadata(file) {
-  const head = parseCr3Buffer(await readFileHead(file, CR3_HEAD_BYTES));
+  const head = parseCr3Buffer(await readHead(file, 'cr3'));
   if (head._cmt3 || file.size <= CR3_HEAD_BYTES) return head;
   return parseCr3Buffer(await readFileHead(file, Math.min(file.size, WHOLE_PASS_MAX_BYTES)));
 }
 
 async function readRawMetadata(file) {
-  const head = parseTiffRawBuffer(await readFileHead(file, RAW_HEAD_BYTES));
+  const head = parseTiffRawBuffer(await readHead(file, 'raw'));
   const headScore = exifScore(head);
   if (headScore >= 3 || file.size <= RAW_HEAD_BYTES) return head;
   try {
@@ -108,7 +131,7 @@ export async function parseExif(file, keyOverride) {
     let result;
     if (kind === 'cr3') result = await readCr3Metadata(file);
     else if (kind === 'raw') result = await readRawMetadata(file);
-    else result = await readJpegMetadata(file);
+    else result = parseExifBuffer(await readHead(file, 'jpeg'));
     exifCache.set(key, result);
     return result;
   } catch (e) {

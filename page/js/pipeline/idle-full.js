@@ -7,7 +7,10 @@ import { headroom } from './tiers.js';
 
 let idleFullId = null;
 const IDLE_FULL_TIMEOUT_MS = 2500;
-const IDLE_FULL_FALLBACK_MS = 700;
+// How long a photo stays on screen before it is decoded whole: then in an idle
+// slot where the browser has idle callbacks, else at once. A photo paged past
+// is never decoded whole, though the browser idles between key presses.
+const IDLE_FULL_STAY_MS = 700;
 
 export function cancelIdleFull() {
   if (!idleFullId) return;
@@ -23,11 +26,10 @@ export function scheduleIdleFull(item) {
     idleFullId = null;
     idleFullDecode(item);
   };
-  if (typeof requestIdleCallback === 'function') {
-    idleFullId = { idle: requestIdleCallback(run, { timeout: IDLE_FULL_TIMEOUT_MS }) };
-  } else {
-    idleFullId = { timer: setTimeout(run, IDLE_FULL_FALLBACK_MS) };
-  }
+  idleFullId = { timer: setTimeout(() => {
+    if (typeof requestIdleCallback === 'function') idleFullId = { idle: requestIdleCallback(run, { timeout: IDLE_FULL_TIMEOUT_MS }) };
+    else run();
+  }, IDLE_FULL_STAY_MS) };
 }
 
 async function idleFullDecode(item) {

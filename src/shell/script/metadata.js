@@ -1,16 +1,20 @@
-// __HOST__.metadata: the bytes of JPEG heads that the page's metadata reader uses.
+// __HOST__.metadata: the bytes of file heads (JPEG, TIFF-based RAW and RAF, CR3)
+// that the page's metadata reader uses.
 (() => {
   'use strict';
   const host = window.__HOST__;
   if (!host || host.metadata) return;
   const call = (op, args) => host.core.invoke('metadata.' + op, args);
   const asBytes = (bytes) => (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+  const heads = (op, paths) => call(op, { paths: Array.from(paths, String) }).then(asBytes);
 
   const metadata = Object.freeze({
     // One Uint8Array for up to 64 paths: per path, little-endian, the head's
     // length (0xFFFFFFFF: unreadable), the number of ranges, then each range's
     // offset, length and bytes.
-    jpegHeads: (paths) => call('jpegHeads', { paths: Array.from(paths, String) }).then(asBytes),
+    jpegHeads: (paths) => heads('jpegHeads', paths),
+    rawHeads: (paths) => heads('rawHeads', paths),
+    cr3Heads: (paths) => heads('cr3Heads', paths),
   });
   Object.defineProperty(host, 'metadata', { value: metadata, enumerable: true });
 })();
