@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { withBrowserBuild } = require('./chromium');
+const { settledFrames, withBrowserBuild } = require('./chromium');
 
 const TIMEOUT = 120_000;
 const { FIXTURES } = require('../fixtures');
@@ -31,14 +31,7 @@ function exiftoolAreas(file) {
 async function frames(page, name) {
   await page.waitForFunction((n) => document.getElementById('curName').textContent === n
     && !document.getElementById('afLayer').hidden && document.querySelector('#afLayer .af-point'), name, { timeout: 20_000 });
-  return page.evaluate(() => {
-    const img = document.getElementById('mainImg').getBoundingClientRect();
-    return [...document.querySelectorAll('#afLayer .af-point')].map((el) => {
-      const r = el.getBoundingClientRect();
-      return { x: (r.left + r.width / 2 - img.left) / img.width, y: (r.top + r.height / 2 - img.top) / img.height,
-        focus: el.classList.contains('focus') };
-    });
-  });
+  return (await settledFrames(page)).frames;
 }
 
 function assertSameAreas(ours, theirs, label) {

@@ -90,4 +90,29 @@ async function withBrowserBuild(fn, options = {}) {
   }
 }
 
-module.exports = { ARTIFACTS, withBrowserBuild, serveFile, chromiumPath };
+/**
+ * The focus frames as centres in fractions of the shown image, with whether each is drawn in focus,
+ * once the layout has held still for a frame (thumbnails arriving in the filmstrip resize the stage).
+ */
+function settledFrames(page) {
+  return page.evaluate(async () => {
+    const frameDone = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const imageBox = () => JSON.stringify(document.getElementById('mainImg').getBoundingClientRect());
+    for (let tries = 0; tries < 50; tries++) {
+      const before = imageBox();
+      await frameDone();
+      if (imageBox() === before) break;
+    }
+    const img = document.getElementById('mainImg').getBoundingClientRect();
+    return {
+      landscape: img.width > img.height,
+      frames: [...document.querySelectorAll('#afLayer .af-point')].map((el) => {
+        const r = el.getBoundingClientRect();
+        return { x: (r.left + r.width / 2 - img.left) / img.width, y: (r.top + r.height / 2 - img.top) / img.height,
+          focus: el.classList.contains('focus') };
+      }),
+    };
+  });
+}
+
+module.exports = { ARTIFACTS, withBrowserBuild, serveFile, chromiumPath, settledFrames };

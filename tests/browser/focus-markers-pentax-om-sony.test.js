@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { withBrowserBuild } = require('./chromium');
+const { settledFrames, withBrowserBuild } = require('./chromium');
 const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = 120_000;
@@ -33,11 +33,8 @@ test('the E-P3 marker at exiftool\'s point, the K10D code and lens in the table,
     await page.setInputFiles('#fileInputMulti', [E_P3, K10D, DSC_H9]);
     await page.waitForFunction(() => document.getElementById('curName').textContent === 'Olympus_PEN_E-P3.jpg'
       && !document.getElementById('afLayer').hidden && document.querySelector('#afLayer .af-point'), null, { timeout: 20_000 });
-    const centre = await page.evaluate(() => {
-      const img = document.getElementById('mainImg').getBoundingClientRect();
-      const frame = document.querySelector('#afLayer .af-point').getBoundingClientRect();
-      return [(frame.left + frame.width / 2 - img.left) / img.width, (frame.top + frame.height / 2 - img.top) / img.height];
-    });
+    const { frames: [frame] } = await settledFrames(page);
+    const centre = [frame.x, frame.y];
     const [x, y] = exiftoolCentre(E_P3);
     assert.ok(Math.abs(centre[0] - x) <= 0.01 && Math.abs(centre[1] - y) <= 0.01, `${centre} against ${[x, y]}`);
 

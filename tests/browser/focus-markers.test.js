@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { withBrowserBuild } = require('./chromium');
+const { settledFrames, withBrowserBuild } = require('./chromium');
 
 const TIMEOUT = 120_000;
 const S5500 = path.join(require('../fixtures').FIXTURES, 'camera-jpeg', 'FujiFilm_FinePixS5500.jpg');
@@ -34,12 +34,8 @@ function makeCopies() {
 async function markerCentre(page, name) {
   await page.waitForFunction((n) => document.getElementById('curName').textContent === n
     && !document.getElementById('afLayer').hidden && document.querySelector('#afLayer .af-point'), name, { timeout: 20_000 });
-  return page.evaluate(() => {
-    const img = document.getElementById('mainImg').getBoundingClientRect();
-    const frame = document.querySelector('#afLayer .af-point').getBoundingClientRect();
-    return [(frame.left + frame.width / 2 - img.left) / img.width, (frame.top + frame.height / 2 - img.top) / img.height,
-      img.width > img.height];
-  });
+  const { landscape, frames: [frame] } = await settledFrames(page);
+  return [frame.x, frame.y, landscape];
 }
 
 const within = (ours, theirs, label) => {

@@ -114,7 +114,8 @@ function onStageMouseDown(e) {
   e.preventDefault();
 }
 
-function onWindowResize() {
+/** Refits what is drawn over the photo to a new stage size: the window's, or the filmstrip's or a panel's. */
+function onStageResize() {
   if (!isFitZoom(zoomS)) {
     clampPan();
     applyZoom();
@@ -211,7 +212,7 @@ function inputListeners() {
       [document, type, noteInteraction, USER_ACTION_OPTIONS])),
     [document, 'keydown', onKeyDown],
     [document, 'click', onDocumentClick],
-    [typeof window !== 'undefined' ? window : null, 'resize', onWindowResize],
+    [typeof window !== 'undefined' ? window : null, 'resize', onStageResize],
     [mainImg, 'dragstart', preventDefault],
     [stage, 'wheel', onStageWheel, { passive: false }],
     [stage, 'pointerdown', onStagePointerDown],
@@ -241,6 +242,8 @@ export function wireZoomAndInput() {
   click('btnFocusZoom', () => zoomToFocus());
   attachedInput = inputListeners();
   for (const [target, type, fn, options] of attachedInput) target.addEventListener(type, fn, options);
+  // The stage also changes size without the window: thumbnails filling the filmstrip, a wrapping top bar.
+  if (stage && typeof ResizeObserver === 'function') new ResizeObserver(onStageResize).observe(stage);
 }
 
 /** Removes every input listener wireZoomAndInput added: one teardown for a switch of the window mode. */
