@@ -93,7 +93,7 @@ function openViewerPage(options = {}, extra = {}) {
   document.addElement('cacheInfo');
   const urls = makeUrls();
   const decoder = makeDecoder(autoDecode);
-  const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio, ...extra };
+  const globals = { URL: urls.api, File, Blob, navigator: { languages: ['ja-JP'], ...navigator }, devicePixelRatio, ...extra };
   if (withDecoder) globals.createImageBitmap = decoder.createImageBitmap;
   const page = createPage(WHOLE_PAGE, { document }, globals);
   const el = (id) => document.getElementById(id);

@@ -32,3 +32,7 @@ export function applySideW(_width) {}
 export function applyFilmH(_height) {}
 // Builds the side panel sections in the saved order.
 export function initSidebarSections() {}
+export const SIDE_SECTIONS = /** @type {{id: string, name: string}[]} */ ([]);
+export function normSideLayout(_value) { return { order: [], hidden: {}, heights: {} }; }
+export function applySideLayout() {}
+export function syncPinButtons() {}

@@ -11,7 +11,8 @@ import { applyFilter, compositionFilter, resortKeepingCurrent, setCurIdx } from 
 const COMPOSITION_OPTIONS = [['all', 'すべて'], ['jpg', 'JPGのみ'], ['jpgraw', 'JPG+RAW'], ['raw', 'RAWのみ']];
 const SORT_OPTIONS = [['name', 'ファイル名順'], ['date', '撮影日時順']];
 
-function syncSortUI() {
+/** The sort menu and the direction button as the sort order says. */
+export function syncSortUI() {
   const sel = /** @type {HTMLSelectElement|null} */ ($('sortSel'));
   if (sel) sel.value = sortKey;
   const btn = $('btnSortDir');
