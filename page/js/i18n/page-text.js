@@ -38,13 +38,13 @@ export function i18nSkipNode(/** @type {Node} */ node) {
 }
 
 /**
- * The value to show for a translatable value with its record, or null to leave it as it is;
- * records is updated. A value that shows the record's translation in another language is
+ * The value to show for a translatable value with its record, or null to leave it as it is
+ * (a write of the same value would come back as a change); keep stores a new record. A value that shows the record's translation in another language is
  * translated again from the record's untranslated text.
  * @param {string} value @param {TextRecord|undefined} record @param {(r: TextRecord) => void} keep
  */
 function nextValue(value, record, keep) {
-  if (uiLang === 'ja') return record && value === record.shown ? record.orig : null;
+  if (uiLang === 'ja') return record && value === record.shown && value !== record.orig ? record.orig : null;
   let orig = value;
   if (record && value === record.shown) {
     if (record.lang === uiLang) return null;
