@@ -168,11 +168,11 @@ test('desktop copy: a refused name copies nothing; no file of the kind keeps the
   page.el('bulkFolderInput').value = '';
   page.click('bulkTypeJpg');
   await page.run('runBulkCopy()');
-  assert.equal(page.el('toast').textContent, '選んだ種類（JPGのみ）のファイルがお気に入りにありませんでした');
+  assert.equal(page.el('toast').textContent, '選んだ種類（JPGのみ）のファイルが、お気に入りにはありません。');
   assert.equal(page.el('toast').className, 'toast show err');
   page.fakes.clock.advance(2000);
   assert.equal(page.el('bulkModal').hidden, false);
-  assert.equal(page.el('bulkProgressName').textContent, '完了：対象ファイルがありませんでした');
+  assert.equal(page.el('bulkProgressName').textContent, '完了：0枚・0ファイル');
 });
 
 test('a copy keeps its kind, files and destination through a reopened dialog and another opening', async () => {

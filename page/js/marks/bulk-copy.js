@@ -180,8 +180,8 @@ function reportCopy(count, name, label) {
   const { photos, files, skipped, failed, total } = count;
   if (!photos && !failed) {
     logOp('お気に入り一括コピー完了：対象ファイルなし');
-    setProgress('bulk', total, total, '完了：対象ファイルがありませんでした');
-    toast(`選んだ種類（${label}）のファイルがお気に入りにありませんでした`, true);
+    setProgress('bulk', total, total, '完了：0枚・0ファイル');
+    toast(`選んだ種類（${label}）のファイルが、お気に入りにはありません。`, true);
     return;
   }
   logOp(`お気に入り一括コピー完了：${photos}枚・${files}ファイル${failed ? `／失敗 ${failed}ファイル` : ''}`);

@@ -20,7 +20,7 @@ async function copyFavList() {
   const bases = [...picked.keys()].map((key) => (itemByKey(key) || { base: key }).base);
   try {
     await clip.writeText(bases.join('\n'));
-    toast(`お気に入り一覧（${picked.size}件）をコピーしました`);
+    toast(`お気に入り一覧をコピーしました（${picked.size}件）`);
   } catch (_) { /* refused: nothing to say */ }
 }
 
