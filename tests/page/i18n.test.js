@@ -181,3 +181,16 @@ test('a restore writes nothing when the text is already the untranslated one', (
   page.run('i18nTextNode(el.firstChild); i18nWalk(el)');
   assert.equal(writes, 0);
 });
+
+test('a name in a toast is shown as it stands; only the fixed pieces are translated', () => {
+  const { makeDocument } = require('./fakes');
+  const document = makeDocument();
+  document.addElement('toast');
+  const page = createPage(['core/toast', ...TRANSLATOR], { document });
+  page.run('setUiLang("en"); toast(["★ お気に入りに登録しました：", named("IMG_点")])');
+  const el = document.getElementById('toast');
+  assert.equal(el.textContent, '★ Marked as favorite: IMG_点');
+  assert.equal(el.children[1].getAttribute('data-no-i18n'), '');
+  // The same message as one text would translate the name too.
+  assert.equal(page.run('tr("★ お気に入りに登録しました：IMG_点")'), '★ Marked as favorite: IMG_ points');
+});
