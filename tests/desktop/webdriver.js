@@ -126,7 +126,6 @@ function appEnv(home, env = {}) {
     XDG_RUNTIME_DIR: path.join(home, 'run'),
     // A Japanese desktop unless a test asks for another language.
     LANGUAGE: 'ja_JP',
-    LANG: 'ja_JP.UTF-8',
     ...env,
   };
 }
