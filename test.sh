@@ -16,21 +16,18 @@ run() {
 }
 run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 run "page types" node_modules/.bin/tsc -p page
-# The committed dictionary must be what the generator makes of the source document now.
-dictionary_current() {
-  local fresh
+# The committed data files must be what their generators make of the source document now.
+generated_current() {
+  local tool=$1 committed=$2 fresh
   fresh=$(mktemp --suffix=.js) || return 1
-  node tools/gen-dictionary.js ../shared/spec/piece-01.md "$fresh" >/dev/null &&
-    diff -u page/js/i18n/dictionary-data.js "$fresh"
+  node "$tool" ../shared/spec/piece-01.md "$fresh" >/dev/null &&
+    diff -u "$committed" "$fresh"
   local status=$?
   rm -f "$fresh"
   return $status
 }
-if [ -f page/js/i18n/dictionary-data.js ]; then
-  run "dictionary current" dictionary_current
-else
-  echo "== dictionary current: skipped, page/js/i18n/dictionary-data.js not generated yet"
-fi
+run "dictionary current" generated_current tools/gen-dictionary.js page/js/i18n/dictionary-data.js
+run "change log current" generated_current tools/gen-changelog.js page/js/i18n/changelog-data.js
 run "host script" node --test tests/host_script/
 run "page logic" node --test tests/page/
 run "browser build" node --test --test-concurrency=1 tests/browser/

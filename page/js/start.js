@@ -4,7 +4,9 @@
 
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
-import { applyFontSize, applyLang, initSettingsUI, startI18nObserver } from './i18n/settings-ui.js';
+import { applyLang } from './i18n/language.js';
+import { startI18nObserver } from './i18n/page-text.js';
+import { applyFontSize, initSettingsUI } from './i18n/settings-ui.js';
 import { syncViewChrome, wireModes } from './layout/modes.js';
 import { initSidebarSections } from './layout/panels.js';
 import { wireBurstJumps } from './library/bursts.js';

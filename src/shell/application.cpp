@@ -41,6 +41,26 @@ Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, Appli
       new Application(std::move(context), std::move(state_), std::move(setup_), std::move(bridge), options));
 }
 
+namespace {
+
+// The page's language list is the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), also where
+// the C library has no such locale; names with an encoding or modifier and "C" are left out.
+void set_desktop_languages(WebKitWebContext* context) {
+  std::vector<std::string> names;
+  for (const char* const* name = g_get_language_names(); *name; ++name) {
+    const std::string_view text(*name);
+    if (text == "C" || text == "POSIX" || text.find_first_of(".@") != std::string_view::npos) continue;
+    names.emplace_back(text);
+  }
+  if (names.empty()) return;
+  std::vector<const char*> list;
+  for (const auto& name : names) list.push_back(name.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+}  // namespace
+
 Application::Application(AppContext context, ManagedState state, SetupHook setup, Bridge bridge,
                          ApplicationOptions options)
     : context_(std::move(context)),
@@ -56,6 +76,7 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
       "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  set_desktop_languages(web_context_);
   register_page_scheme(web_context_, *this);
   if (options_.automation) allow_automation(web_context_, *this);
 

@@ -70,6 +70,8 @@ async function withBrowserBuild(fn, options = {}) {
       headless: true,
       args: CHROMIUM_FLAGS,
       viewport: options.viewport || { width: 1360, height: 900 },
+      // A Japanese browser unless a test asks for another language.
+      locale: options.locale || 'ja-JP',
     });
     const info = { url: server.url, offsite: [], errors: [] };
     await context.route('**/*', (route) => {

@@ -124,6 +124,8 @@ function appEnv(home, env = {}) {
     XDG_CACHE_HOME: path.join(home, 'cache'),
     TMPDIR: path.join(home, 'tmp'),
     XDG_RUNTIME_DIR: path.join(home, 'run'),
+    // A Japanese desktop unless a test asks for another language.
+    LANGUAGE: 'ja_JP',
     ...env,
   };
 }

@@ -256,7 +256,7 @@ test('every cell comes out of the substring pass that follows its insertion unch
   const applied = (key) => key !== '' && (units(key) >= 2 || COUNTER_WORDS.includes(key)) && !EXACT_ONLY.includes(key);
   const faults = [];
   sorted.forEach(({ row }, at) => {
-    // An empty cell falls back to the key itself, which later rows may match by design.
+    // A key inserted as its own fallback is frozen by the translator, so no later row matches inside it.
     const later = sorted.slice(at + 1).filter((entry) => applied(entry.key));
     for (const lang of TRANSLATED) {
       const i = col(lang);

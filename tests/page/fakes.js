@@ -47,7 +47,12 @@ class FakeElement {
   addEventListener(type, fn) { (this.listeners[type] ||= []).push(fn); }
   get options() { return this.children.filter((c) => c.tagName === 'OPTION'); }
   append(...nodes) { for (const n of nodes) { n.parent = this; this.children.push(n); } }
-  replaceChildren(...nodes) { this.children = []; this.append(...nodes); }
+  // The text of the new children, as a browser reads it back.
+  replaceChildren(...nodes) {
+    this.children = [];
+    this.append(...nodes);
+    this.textContent = nodes.map((n) => n.textContent ?? '').join('');
+  }
   after(...nodes) {
     if (!this.parent) return;
     const siblings = this.parent.children;
@@ -74,6 +79,7 @@ function makeDocument() {
     // Elements are found by id only.
     querySelector() { return null; },
     createElement(tag) { return new FakeElement('', { tagName: String(tag).toUpperCase() }); },
+    createTextNode(text) { return { nodeType: 3, nodeValue: String(text), get textContent() { return this.nodeValue; } }; },
     listeners: {},
     addEventListener(type, fn) { (this.listeners[type] ||= []).push(fn); },
     removeEventListener(type, fn) { this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn); },
@@ -172,6 +178,8 @@ function makeGlobals(parts = {}) {
       document,
       localStorage,
       window,
+      // A Japanese browser: the page shows its texts as written.
+      navigator: { languages: ['ja-JP'], language: 'ja-JP' },
       Date: clock.Date,
       setTimeout: clock.setTimeout,
       clearTimeout: clock.clearTimeout,

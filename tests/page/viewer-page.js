@@ -125,7 +125,7 @@ function openViewerPage(options = {}, extra = {}) {
   const urls = makeUrls();
   const decoder = makeDecoder(autoDecode);
   const visibility = makeObservers();
-  const globals = { URL: urls.api, File, Blob, navigator, devicePixelRatio,
+  const globals = { URL: urls.api, File, Blob, navigator: { languages: ['ja-JP'], ...navigator }, devicePixelRatio,
     IntersectionObserver: visibility.IntersectionObserver, ...extra };
   if (withDecoder) globals.createImageBitmap = decoder.createImageBitmap;
   const page = createPage(WHOLE_PAGE, { document }, globals);

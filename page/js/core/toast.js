@@ -1,20 +1,35 @@
 // The one toast message.
 
 import { $ } from './dom.js';
-import { tr } from '../i18n/translate.js';
+import { setTrText, trTextNode } from '../i18n/page-text.js';
 
 const TOAST_MS = 2600;
 /** @type {ReturnType<typeof setTimeout>|undefined} */ let hideTimer;
 
+/** A piece of a toast message that is a name: shown as it stands, never translated. */
+export const named = (/** @type {string} */ name) => ({ name: String(name) });
+
+/** @typedef {string | {name: string}} ToastPiece */
+
+/** @param {ToastPiece} piece */
+function pieceNode(piece) {
+  if (typeof piece === 'string') return trTextNode(piece);
+  const span = document.createElement('span');
+  span.setAttribute('data-no-i18n', '');
+  span.textContent = piece.name;
+  return span;
+}
+
 /**
  * Shows msg in the one toast (plain text); the newest message wins and stays TOAST_MS.
- * @param {string} msg Japanese text, translated here when the translator is loaded
+ * @param {string | ToastPiece[]} msg Japanese text, translated here; names passed through named()
  * @param {boolean} [err] red variant for failures
  */
 export function toast(msg, err) {
   const el = $('toast');
   if (!el) return;
-  el.textContent = tr(msg);
+  if (Array.isArray(msg)) el.replaceChildren(...msg.map(pieceNode));
+  else setTrText(el, msg);
   el.className = err ? 'toast show err' : 'toast show';
   clearTimeout(hideTimer);
   hideTimer = setTimeout(() => { el.className = 'toast'; }, TOAST_MS);

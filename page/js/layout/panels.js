@@ -34,3 +34,7 @@ export function applyFilmH(_height) {}
 export function initSidebarSections() {}
 // Switches the filmstrip of the present mode on or off.
 export function toggleFilm() {}
+export const SIDE_SECTIONS = /** @type {{id: string, name: string}[]} */ ([]);
+export function normSideLayout(_value) { return { order: [], hidden: {}, heights: {} }; }
+export function applySideLayout() {}
+export function syncPinButtons() {}

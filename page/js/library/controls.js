@@ -2,6 +2,7 @@
 
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
+import { setTrText } from '../i18n/page-text.js';
 import { tr } from '../i18n/translate.js';
 import { renderBursts, setGroupFilter } from './bursts.js';
 import { compOf, items, setSortOrder, sortDir, sortKey } from './records.js';
@@ -11,11 +12,14 @@ import { applyFilter, compositionFilter, resortKeepingCurrent, setCurIdx } from 
 const COMPOSITION_OPTIONS = [['all', 'すべて'], ['jpg', 'JPGのみ'], ['jpgraw', 'JPG+RAW'], ['raw', 'RAWのみ']];
 const SORT_OPTIONS = [['name', 'ファイル名順'], ['date', '撮影日時順']];
 
-function syncSortUI() {
+/** The sort menu and the direction button as the sort order says. */
+export function syncSortUI() {
   const sel = /** @type {HTMLSelectElement|null} */ ($('sortSel'));
   if (sel) sel.value = sortKey;
   const btn = $('btnSortDir');
-  if (btn) btn.textContent = sortDir === 'desc' ? `${tr('降順')} ↓` : `${tr('昇順')} ↑`;
+  if (!btn) return;
+  const [word, arrow] = sortDir === 'desc' ? ['降順', '↓'] : ['昇順', '↑'];
+  setTrText(btn, `${word} ${arrow}`, `${tr(word)} ${arrow}`);
 }
 
 /** Option labels with their counts (none while nothing is loaded); the clear button shows off "all". */
@@ -28,7 +32,7 @@ export function syncFilterCounts() {
   for (const option of Array.from(sel.options || [])) {
     if (!(option.value in labels)) continue;
     const count = items.length ? `（${counts[option.value]}）` : '';
-    option.textContent = tr(labels[option.value]) + count;
+    setTrText(option, labels[option.value] + count, tr(labels[option.value]) + count);
   }
   const clear = $('btnFilterClear');
   if (clear) clear.hidden = compositionFilter() === 'all';

@@ -1,7 +1,7 @@
 // The mark buttons and the list buttons: copy, save and import.
 
 import { $, click } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { named, toast } from '../core/toast.js';
 import { itemByKey, items } from '../library/records.js';
 import {
   FAV_LIST_NAME, applyFavListText, favFolderWritable, favListText, favSaveFolder, flushFavListSave, queueFavWrite,
@@ -37,7 +37,7 @@ async function downloadFavList() {
     ? await offerDownload(FAV_LIST_NAME, text)
     : await queueFavWrite(() => saveTextAuto(FAV_LIST_NAME, text));
   if (result.mode === 'folder') {
-    toast(`💾 「${result.folder}」フォルダ直下の「${FAV_LIST_NAME}」へ保存しました（${count}件）。次にこのフォルダを開くと自動で復元されます${leftOut}`);
+    toast(['💾 「', named(result.folder), `」フォルダ直下の「${FAV_LIST_NAME}」へ保存しました（${count}件）。次にこのフォルダを開くと自動で復元されます${leftOut}`]);
   } else if (result.mode === 'download') {
     toast(`💾 一覧を .txt で保存しました（${count}件）${leftOut}`);
   } else if (result.mode === 'failed') {

@@ -1,6 +1,7 @@
 // Text files written into the opened folder, else offered as a download.
 
 import { T, desktopMode, hostFs } from '../host/bridge.js';
+import { tr } from '../i18n/translate.js';
 import { joinPath, splitPath } from '../host/paths.js';
 import { rootHandle, rootName, rootPath, rootWritable } from '../sources/root.js';
 
@@ -29,7 +30,7 @@ export async function offerDownload(name, text) {
   if (desktopMode) {
     if (!T || !T.dialog || typeof T.dialog.saveText !== 'function') return { mode: 'failed' };
     try {
-      const saved = await T.dialog.saveText(text, { defaultName: name, title: '一覧を .txt で保存' });
+      const saved = await T.dialog.saveText(text, { defaultName: name, title: tr('一覧を .txt で保存') });
       return saved ? { mode: 'download' } : { mode: 'cancelled' };
     } catch (_) {
       return { mode: 'failed' };

@@ -6,7 +6,7 @@
 
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { named, toast } from '../core/toast.js';
 import { renderBursts, setGroupFilter } from '../library/bursts.js';
 import { itemByKey, items } from '../library/records.js';
 import { applyFilter, current, setCurIdx } from '../library/view-list.js';
@@ -85,10 +85,10 @@ export function toggleFav() {
   if (!it) return;
   if (picked.has(it.key)) {
     favSet(it.key, false);
-    toast(`お気に入りを解除しました：${it.base}`);
+    toast(['お気に入りを解除しました：', named(it.base)]);
   } else {
     favSet(it.key, true);
-    toast(`★ お気に入りに登録しました：${it.base}`);
+    toast(['★ お気に入りに登録しました：', named(it.base)]);
   }
   afterFavChange();
 }
@@ -98,10 +98,10 @@ export function toggleDelCand() {
   if (!it) return;
   if (delCand.has(it.key)) {
     delSet(it.key, false);
-    toast(`削除候補から外しました：${it.base}`);
+    toast(['削除候補から外しました：', named(it.base)]);
   } else {
     delSet(it.key, true);
-    toast(`🗑 削除候補に入れました：${it.base}`);
+    toast(['🗑 削除候補に入れました：', named(it.base)]);
   }
   afterDelChange();
 }

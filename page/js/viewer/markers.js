@@ -2,7 +2,7 @@
 
 import { $, afLayer, afNote, mainImg, setText } from '../core/dom.js';
 import { toast } from '../core/toast.js';
-import { tr } from '../i18n/translate.js';
+import { setTrText } from '../i18n/page-text.js';
 import { syncViewChrome } from '../layout/modes.js';
 import { saveKV } from '../library/settings.js';
 import { current } from '../library/view-list.js';
@@ -36,7 +36,7 @@ function noPointsNote(it) {
 
 function showNote(text) {
   if (!afNote) return;
-  afNote.textContent = tr(text);
+  setTrText(afNote, text);
   afNote.hidden = false;
 }
 

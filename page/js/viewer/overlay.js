@@ -2,7 +2,7 @@
 
 import { $, overlay } from '../core/dom.js';
 import { escapeHtml } from '../core/format.js';
-import { tr } from '../i18n/translate.js';
+import { setTrText } from '../i18n/page-text.js';
 import { syncViewChrome } from '../layout/modes.js';
 import { saveKV } from '../library/settings.js';
 import { AF_AGGREGATE_THRESHOLD } from './markers.js';
@@ -23,15 +23,15 @@ const displayCount = (item) => (item.af && Array.isArray(item.af.display) ? item
 function focusRow(item) {
   const n = displayCount(item);
   if (n) {
-    const many = n > AF_AGGREGATE_THRESHOLD ? escapeHtml(tr('（枠が多いため1枠に集約表示）')) : '';
-    return `${escapeHtml(tr('◎ ピント位置 '))}${bold(`${tr('合焦エリア')}${n}${tr('件')}`)}${many}`;
+    const many = n > AF_AGGREGATE_THRESHOLD ? escapeHtml('（枠が多いため1枠に集約表示）') : '';
+    return `${escapeHtml('◎ ピント位置 ')}${bold(`合焦エリア${n}件`)}${many}`;
   }
   const info = item.afInfo;
   if (!info || info.hasCoords) return null;
-  if (info.note === 'code') return escapeHtml(tr('◎ 測距点コードのみ（座標表示なし）'));
-  if (info.note === 'unsupported') return escapeHtml(tr('◎ ピント位置は未対応のメーカーです'));
-  if (info.note === 'nodata') return escapeHtml(tr('◎ AF情報あり（この撮影では座標の記録なし）'));
-  return escapeHtml(tr('◎ AF情報あり（座標は未対応形式）'));
+  if (info.note === 'code') return escapeHtml('◎ 測距点コードのみ（座標表示なし）');
+  if (info.note === 'unsupported') return escapeHtml('◎ ピント位置は未対応のメーカーです');
+  if (info.note === 'nodata') return escapeHtml('◎ AF情報あり（この撮影では座標の記録なし）');
+  return escapeHtml('◎ AF情報あり（座標は未対応形式）');
 }
 
 /** The table's focus cell. */
@@ -94,18 +94,18 @@ export function exifTableRows(item, /** @type {ExifDisplayLines} */ lines) {
 
 function setTable(rows) {
   const table = $('exifTable');
-  if (table) table.innerHTML = rows.map(([label, value]) => `<tr><th>${escapeHtml(tr(label))}</th><td>${escapeHtml(value)}</td></tr>`).join('');
+  if (table) table.innerHTML = rows.map(([label, value]) => `<tr><th>${escapeHtml(label)}</th><td>${escapeHtml(value)}</td></tr>`).join('');
 }
 
 function setSummary(text) {
   const el = $('curMeta');
-  if (el) el.textContent = tr(text);
+  if (el) setTrText(el, text);
 }
 
 /** Puts the overlay, the EXIF table and the summary line into their loading state. */
 export function showExifLoading(item) {
   if (overlay) {
-    overlay.innerHTML = fileNameLine(item) + row(escapeHtml(tr('EXIF読み込み中…')));
+    overlay.innerHTML = fileNameLine(item) + row(escapeHtml('EXIF読み込み中…'));
     overlay.hidden = !overlayOn;
   }
   setTable([['情報', '読み込み中…']]);
@@ -116,13 +116,13 @@ function overlayRows(item, /** @type {ExifDisplayLines} */ lines) {
   const rows = [];
   if (lines.datetime) rows.push(row(escapeHtml(lines.datetime)));
   if (lines.cam) rows.push(row(bold(lines.cam)));
-  if (lines.lens) rows.push(row(`${escapeHtml(tr('レンズ '))}${bold(lines.lens)}`));
+  if (lines.lens) rows.push(row(`${escapeHtml('レンズ ')}${bold(lines.lens)}`));
   if (lines.shoot) rows.push(row(bold(lines.shoot)));
   const focus = focusRow(item);
   if (focus) rows.push(row(focus));
   if (lines.dims) rows.push(row(escapeHtml(`${lines.dims} ・ ${lines.sizes || ''}`)));
   if (lines.gps) rows.push(row(escapeHtml(lines.gps), 'row gps'));
-  if (!rows.length) rows.push(row(escapeHtml(`${tr('EXIFなし（ファイル情報のみ） ・ ')}${lines.sizes || ''}`)));
+  if (!rows.length) rows.push(row(escapeHtml(`EXIFなし（ファイル情報のみ） ・ ${lines.sizes || ''}`)));
   return rows;
 }
 
