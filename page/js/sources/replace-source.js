@@ -22,7 +22,8 @@ import { restoreZoom, zoomState } from '../viewer/zoom.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
 
-let sourceLabel = 'フォルダ未選択';
+/** The top bar's name of the source: its label and photo count. */
+export let sourceLabel = 'フォルダ未選択';
 
 function showEmptySource() {
   toast('JPG／RAWの写真が見つかりませんでした', true);
