@@ -4,22 +4,22 @@
 
 import { current } from '../library/view-list.js';
 import { rootPath } from '../sources/root.js';
-import { sourceLabel } from '../sources/replace-source.js';
+import { NO_SOURCE_LABEL, sourceLabel } from '../sources/replace-source.js';
 
 const FOLDER = '[フォルダ]';
 const FILE = '[ファイル]';
 const PATH = '[パス]';
 
 // Characters that continue a name: a value replaced exactly must not stand next to one,
-// so a photo named 1.jpg leaves "1.19", the counts and the dates alone.
-const NAME_CHAR = '[A-Za-z0-9_.-]';
+// so a photo named 1.jpg leaves "1.19", "1枚" and the dates alone.
+const NAME_CHAR = String.raw`[\p{L}\p{N}_.\-]`;
 
 const escapeRegExp = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** text with every standalone occurrence of value (when it is a non-empty text) replaced. */
 function replaceStandalone(text, value, by) {
   if (typeof value !== 'string' || value === '') return text;
-  const re = new RegExp(`(?<!${NAME_CHAR})${escapeRegExp(value)}(?!${NAME_CHAR})`, 'g');
+  const re = new RegExp(`(?<!${NAME_CHAR})${escapeRegExp(value)}(?!${NAME_CHAR})`, 'gu');
   return text.replace(re, () => by);
 }
 
@@ -35,7 +35,8 @@ const PHOTO_EXT = 'jpe?g|cr3|cr2|dng|nef|arw|raf|orf|rw2|pef|raw|png|webp|gif';
 /** @type {[RegExp, string][]} in order: URLs and drive forms before the slash rules see their parts */
 const PATTERN_RULES = [
   [new RegExp(String.raw`file:/*${folderParts(ANY_SEP)}*${LAST}`, 'gi'), PATH],
-  [new RegExp(String.raw`[A-Za-z]:${ANY_SEP}${folderParts(ANY_SEP)}*${LAST}`, 'g'), PATH],
+  // a drive letter starts a word, so "https://" is no drive
+  [new RegExp(String.raw`(?<![A-Za-z0-9])[A-Za-z]:${ANY_SEP}${folderParts(ANY_SEP)}*${LAST}`, 'g'), PATH],
   [new RegExp(String.raw`\\\\(?=[^\s"'])${folderParts(ANY_SEP)}*${LAST}`, 'g'), PATH],
   [new RegExp(String.raw`${PATH_START}~${ANY_SEP}${folderParts(ANY_SEP)}*${LAST}`, 'g'), PATH],
   // an absolute POSIX path of two or more parts
@@ -49,7 +50,8 @@ export function scrubFeedbackText(text) {
   let s = text == null ? '' : String(text);
   try {
     s = replaceStandalone(s, rootPath, FOLDER);
-    s = replaceStandalone(s, sourceLabel, FOLDER);
+    // the fixed text of no source is replaced wherever it stands
+    s = sourceLabel === NO_SOURCE_LABEL ? s.split(NO_SOURCE_LABEL).join(FOLDER) : replaceStandalone(s, sourceLabel, FOLDER);
     const cur = current();
     if (cur) {
       s = replaceStandalone(s, cur.displayName, FILE);
