@@ -7,10 +7,13 @@ namespace kivrana {
 namespace {
 
 constexpr std::string_view kVersion = KIVRANA_VERSION;
+constexpr std::string_view kFeedbackHost = KIVRANA_FEEDBACK_HOST;
+constexpr std::string_view kTrustedCertificate = KIVRANA_TRUSTED_CERTIFICATE;
 
 // The page never fetches the update feed itself: the host's update service does.
+// It sends the feedback report itself, to that one origin.
 std::string content_security_policy() {
-  const std::string feedback = "https://" KIVRANA_FEEDBACK_HOST;
+  const std::string feedback = "https://" + std::string(kFeedbackHost);
   return "default-src 'none'; "
          "script-src 'self' 'unsafe-inline'; "
          "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
@@ -18,6 +21,13 @@ std::string content_security_policy() {
          "img-src 'self' blob: data:; "
          "connect-src 'self' kivrana: " +
          feedback;
+}
+
+// Only a test-only build names a certificate: its feedback endpoint's, for that host alone.
+std::vector<HostCertificate> trusted_certificates() {
+  if (kTrustedCertificate.empty()) return {};
+  return {{.host = std::string(kFeedbackHost.substr(0, kFeedbackHost.rfind(':'))),
+           .pem_file = std::string(kTrustedCertificate)}};
 }
 
 }  // namespace
@@ -58,7 +68,8 @@ Result<AppContext> build_application_context(AssetTable assets) {
   return AppContext{
       .identity = std::move(identity),
       .windows = {std::move(main_window)},
-      .security = {.content_security_policy = content_security_policy()},
+      .security = {.content_security_policy = content_security_policy(),
+                   .trusted_certificates = trusted_certificates()},
       .updater = builtin_updater_settings(),
       .assets = std::move(assets),
       .permissions = build_permission_set(),

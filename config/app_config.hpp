@@ -38,8 +38,15 @@ struct WindowDefinition {
   bool zoom_hotkeys = false;
 };
 
+// A certificate the web view accepts for one host besides the system's trust.
+struct HostCertificate {
+  std::string host;      // host name or address, without port
+  std::string pem_file;  // read when the web view is set up
+};
+
 struct SecuritySettings {
   std::string content_security_policy;  // sent with the page
+  std::vector<HostCertificate> trusted_certificates;  // empty in the product; a test-only build sets one
 };
 
 struct UpdaterSettings {

@@ -2,16 +2,20 @@
 // self-contained HTML file (the browser build) and emits it Brotli-compressed
 // as C++ source.
 //
-//   kivrana-pack <index.html> <bundle.js> <out html> <out cpp> <stylesheet>...
+//   kivrana-pack <index.html> <bundle.js> <values> <out html> <out cpp> <stylesheet>...
 //
 // The document holds the two marker comments below: the stylesheets are joined
 // in the order given into one style element, and the bundle (which ends with
-// the start-up call) goes inside one strict function scope.
+// the start-up call) goes inside one strict function scope. The values file
+// holds NAME=value lines; each @NAME@ in the bundle becomes its value. A name
+// of the bundle without a value, or a value whose name the bundle lacks, fails.
 #include <brotli/encode.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +58,60 @@ bool replace_marker(std::string& doc, std::string_view marker, const std::string
   return true;
 }
 
+// The named values: NAME=value lines, blank lines skipped. Values go into
+// script strings, so they hold only characters of host names and tokens.
+bool read_values(const std::string& text, std::map<std::string, std::string>& values, std::string& problem) {
+  static const std::regex line_form("([A-Z][A-Z0-9_]*)=([A-Za-z0-9._:-]*)");
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    std::smatch m;
+    if (!std::regex_match(line, m, line_form)) {
+      problem = "a values line is not NAME=value of letters, digits and . _ : - (" +
+                line.substr(0, line.find('=')) + ")";
+      return false;
+    }
+    if (!values.emplace(m[1], m[2]).second) {
+      problem = "the value " + m[1].str() + " is given twice";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes every @NAME@ of the bundle; a name without a value or a value never used fails.
+bool substitute(std::string& bundle, const std::map<std::string, std::string>& values, std::string& problem) {
+  constexpr std::string_view kLead = "@KIVRANA_";
+  const auto name_char = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  std::string out;
+  std::map<std::string, bool> used;
+  std::size_t last = 0;
+  for (std::size_t at = bundle.find(kLead); at != std::string::npos; at = bundle.find(kLead, at + 1)) {
+    std::size_t end = at + kLead.size();
+    while (end < bundle.size() && name_char(bundle[end])) ++end;
+    if (end == bundle.size() || bundle[end] != '@') continue;
+    const std::string name = bundle.substr(at + 1, end - at - 1);
+    const auto value = values.find(name);
+    if (value == values.end()) {
+      problem = "the page names " + name + ", which has no value";
+      return false;
+    }
+    out.append(bundle, last, at - last).append(value->second);
+    last = end + 1;
+    used[name] = true;
+  }
+  for (const auto& entry : values) {
+    if (!used.count(entry.first)) {
+      problem = "the value " + entry.first + " is not named in the page";
+      return false;
+    }
+  }
+  out.append(bundle, last);
+  bundle = std::move(out);
+  return true;
+}
+
 bool holds(const std::string& text, std::string_view needle) {
   return lower(text).find(needle) != std::string::npos;
 }
@@ -77,12 +135,13 @@ std::string cpp_source(const std::vector<uint8_t>& data, std::size_t raw_size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) return fail("usage: kivrana-pack <index.html> <bundle.js> <out html> <out cpp> <stylesheet>...");
+  if (argc < 7)
+    return fail("usage: kivrana-pack <index.html> <bundle.js> <values> <out html> <out cpp> <stylesheet>...");
   std::string doc;
   if (!read_file(argv[1], doc)) return fail(std::string("cannot read ") + argv[1]);
 
   std::string style = "<style>\n";
-  for (int i = 5; i < argc; ++i) {
+  for (int i = 6; i < argc; ++i) {
     std::string text;
     if (!read_file(argv[i], text)) return fail(std::string("missing stylesheet ") + argv[i]);
     if (holds(text, "</style")) return fail(std::string(argv[i]) + " holds </style, which would end the style element early");
@@ -95,6 +154,11 @@ int main(int argc, char** argv) {
   if (!read_file(argv[2], bundle)) return fail(std::string("cannot read ") + argv[2]);
   if (holds(bundle, "</script") || holds(bundle, "<!--"))
     return fail(std::string(argv[2]) + " holds </script or <!--, which would end the script element early");
+  std::string values_text;
+  if (!read_file(argv[3], values_text)) return fail(std::string("cannot read ") + argv[3]);
+  std::map<std::string, std::string> values;
+  std::string problem;
+  if (!read_values(values_text, values, problem) || !substitute(bundle, values, problem)) return fail(problem);
   std::string script = "<script>\n(() => {\n\"use strict\";\n" + bundle;
   if (!bundle.empty() && bundle.back() != '\n') script += "\n";
   script += "})();\n</script>";
@@ -111,8 +175,8 @@ int main(int argc, char** argv) {
     return fail("Brotli compression failed");
   packed.resize(packed_size);
 
-  if (!write_file(argv[3], doc)) return fail(std::string("cannot write ") + argv[3]);
-  if (!write_file(argv[4], cpp_source(packed, doc.size()))) return fail(std::string("cannot write ") + argv[4]);
+  if (!write_file(argv[4], doc)) return fail(std::string("cannot write ") + argv[4]);
+  if (!write_file(argv[5], cpp_source(packed, doc.size()))) return fail(std::string("cannot write ") + argv[5]);
   std::cout << "page: " << doc.size() << " bytes, " << packed_size << " compressed\n";
   return 0;
 }

@@ -20,6 +20,7 @@ import { wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { initDesktop } from './services/desktop-start.js';
+import { wireFeedback } from './services/feedback.js';
 import { wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';
 import { updateLoupe } from './viewer/loupe.js';
@@ -29,6 +30,7 @@ import { wireAfOpacity } from './viewer/markers.js';
 export function startPage() {
   startLog();
 
+  wireFeedback();
   wireSources();
   wireCompositionFilter();
   wireDropTarget();

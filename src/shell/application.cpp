@@ -8,6 +8,7 @@
 #include "shell/navigation_policy.hpp"
 #include "shell/page_events.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/trusted_certificates.hpp"
 #include "shell/website_data.hpp"
 #include "shell/window_icon.hpp"
 
@@ -78,6 +79,7 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
   g_object_unref(data);
   set_desktop_languages(web_context_);
   register_page_scheme(web_context_, *this);
+  trust_certificates(web_context_, context_.security.trusted_certificates);
   if (options_.automation) allow_automation(web_context_, *this);
 
   if (const auto handle = state_.get<AppHandle>()) handle->bind(this);

@@ -56,7 +56,9 @@ const isLocal = (url) => /^(?:https?:\/\/127\.0\.0\.1[:/]|data:|blob:|about:)/.t
  * Runs fn(page, info) against the browser build and always closes the browser
  * and server. info.offsite lists the requests that were aborted for leaving the machine.
  * @param {(page: import('playwright-core').Page, info: {url: string, offsite: string[], errors: Error[]}) => Promise<void>} fn
- * @param {{viewport?: {width: number, height: number}, file?: string, headers?: object, initScript?: Function}} [options]
+ * @param {{viewport?: {width: number, height: number}, file?: string, headers?: object, initScript?: Function,
+ *   args?: string[], intercept?: boolean}} [options] args: further Chromium flags; intercept: false leaves
+ *   requests to the network (host names still do not resolve), so CORS preflights reach their server
  */
 async function withBrowserBuild(fn, options = {}) {
   const file = options.file || BROWSER_BUILD;
@@ -68,18 +70,20 @@ async function withBrowserBuild(fn, options = {}) {
     context = await chromium.launchPersistentContext(profile, {
       executablePath: chromiumPath(),
       headless: true,
-      args: CHROMIUM_FLAGS,
+      args: [...CHROMIUM_FLAGS, ...(options.args || [])],
       viewport: options.viewport || { width: 1360, height: 900 },
       // A Japanese browser unless a test asks for another language.
       locale: options.locale || 'ja-JP',
     });
     const info = { url: server.url, offsite: [], errors: [] };
-    await context.route('**/*', (route) => {
-      const url = route.request().url();
-      if (isLocal(url)) return route.continue();
-      info.offsite.push(url);
-      return route.abort();
-    });
+    if (options.intercept !== false) {
+      await context.route('**/*', (route) => {
+        const url = route.request().url();
+        if (isLocal(url)) return route.continue();
+        info.offsite.push(url);
+        return route.abort();
+      });
+    }
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (err) => info.errors.push(err));
     if (options.initScript) await page.addInitScript(options.initScript);

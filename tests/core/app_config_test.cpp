@@ -79,5 +79,9 @@ TEST(AppConfig, PolicyAllowsWhatThePageNeedsAndNothingElse) {
   EXPECT_EQ(csp.find(update_origin), std::string::npos) << csp;
 }
 
+TEST(AppConfig, TheProductTrustsOnlyTheSystemsCertificates) {
+  EXPECT_TRUE(built().security.trusted_certificates.empty());
+}
+
 }  // namespace
 }  // namespace kivrana

@@ -74,13 +74,68 @@ test('the bundle is one flat scope: every module once, no module wrappers, names
   assert.doesNotThrow(() => new vm.Script(`(() => {\n"use strict";\n${bundle}})();`));
 });
 
+/** The build's values file (NAME=value lines), as the packer read it. */
+function buildValues() {
+  const text = fs.readFileSync(path.join(path.dirname(BROWSER_BUILD), 'page-values.txt'), 'utf8');
+  return new Map(text.split('\n').filter(Boolean).map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+}
+
 test('the build\'s script is that bundle in one strict scope, and nothing is loaded from outside', { skip }, () => {
   const { html, scripts } = readBuild();
-  assert.equal(scripts[0][1], `\n(() => {\n"use strict";\n${bundlePage(['main'])}})();\n`);
+  const values = buildValues();
+  const bundle = bundlePage(['main']).replace(/@(KIVRANA_[A-Z0-9_]+)@/g, (_, name) => values.get(name));
+  // compared without a diff: the script holds the feedback token
+  assert.ok(scripts[0][1] === `\n(() => {\n"use strict";\n${bundle}})();\n`, 'the script is the bundle with the build values');
+  assert.doesNotMatch(scripts[0][1], /@KIVRANA_/, 'every named value is written');
   assert.doesNotMatch(html, /<script\b[^>]*\bsrc\s*=/i);
   assert.doesNotMatch(html, /page-(script|style) -->/, 'both markers are replaced');
   const sheets = [...html.matchAll(/<link\b[^>]*rel="stylesheet"[^>]*>/gi)].map((m) => m[0]);
   assert.equal(sheets.length, 1);
   assert.match(sheets[0], /id="webFonts"/, 'the optional web fonts are the one outside stylesheet');
   assert.equal(html.match(/<style>/g).length, 1);
+});
+
+const PACKER = path.join(path.dirname(BROWSER_BUILD), '..', 'tools', 'kivrana-pack');
+
+/** Runs the packer over a small document, bundle and values file; {status, stderr, html}. */
+function pack(bundle, values) {
+  const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'kivrana-pack-'));
+  try {
+    const file = (name, text) => { fs.writeFileSync(path.join(dir, name), text); return path.join(dir, name); };
+    const args = [
+      file('index.html', '<!-- page-style --><!-- page-script -->'), file('bundle.js', bundle), file('values.txt', values),
+      path.join(dir, 'out.html'), path.join(dir, 'out.cpp'), file('a.css', 'p {}'),
+    ];
+    const run = require('node:child_process').spawnSync(PACKER, args, { encoding: 'utf8' });
+    const html = run.status === 0 ? fs.readFileSync(path.join(dir, 'out.html'), 'utf8') : '';
+    return { status: run.status, stderr: run.stderr, html };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const packerSkip = fs.existsSync(PACKER) ? false : `no packer at ${PACKER}`;
+
+test('the packer writes each named value into the bundle, every time it is named', { skip: packerSkip }, () => {
+  const { status, html } = pack('const a = "https://@KIVRANA_A@/x", b = "@KIVRANA_B@", c = "@KIVRANA_A@";\n',
+    'KIVRANA_A=127.0.0.1:8443\n\nKIVRANA_B=\n');
+  assert.equal(status, 0);
+  assert.match(html, /const a = "https:\/\/127\.0\.0\.1:8443\/x", b = "", c = "127\.0\.0\.1:8443";/);
+});
+
+test('the packer fails on a name without a value, a value never named, a bad line or a value unfit for a script', { skip: packerSkip }, () => {
+  const cases = [
+    ['"@KIVRANA_A@ @KIVRANA_C@"', 'KIVRANA_A=x\n', /the page names KIVRANA_C, which has no value/],
+    ['"@KIVRANA_A@"', 'KIVRANA_A=x\nKIVRANA_B=y\n', /the value KIVRANA_B is not named in the page/],
+    ['"@KIVRANA_A@"', 'KIVRANA_A=x\nKIVRANA_A=y\n', /KIVRANA_A is given twice/],
+    ['"@KIVRANA_A@"', 'KIVRANA_A=a"b\n', /not NAME=value/],
+    ['"@KIVRANA_A@"', 'KIVRANA_A=a b\n', /not NAME=value/],
+    ['"@KIVRANA_A@"', 'lower=x\n', /not NAME=value/],
+  ];
+  for (const [bundle, values, message] of cases) {
+    const { status, stderr } = pack(bundle, values);
+    assert.equal(status, 1, values);
+    assert.match(stderr, message, values);
+    assert.doesNotMatch(stderr, /a"b|a b/, 'a refused value is not shown');
+  }
 });

@@ -4,7 +4,7 @@
 // fixed texts with counts and values; sources and stack lines keep only file
 // names, never the folders (and user names) of local paths.
 
-const APP_VERSION = '1.19';
+export const APP_VERSION = '1.19';
 const OPLOG_KEY = 'kv_oplog_v1';
 const OPLOG_MAX = 150;
 const ERRLOG_MAX = 50;
@@ -12,13 +12,13 @@ const ERR_HEAD_MAX = 500; // UTF-16 code units
 const ERR_STACK_LINES = 8;
 const ERR_STACK_MAX = 1200; // UTF-16 code units
 
-/** @type {string[]} */ let opLog = [];
-/** @type {string[]} */ let errLog = [];
-/** @type {string[]} */ let prevOpLog = [];
-/** @type {string[]} */ let prevErrLog = [];
+/** @type {string[]} */ export let opLog = [];
+/** @type {string[]} */ export let errLog = [];
+/** @type {string[]} */ export let prevOpLog = [];
+/** @type {string[]} */ export let prevErrLog = [];
 
 /** Local time as YYYY-MM-DD hh:mm:ss. */
-function logStamp() {
+export function logStamp() {
   const d = new Date();
   const pad2 = (n) => String(n).padStart(2, '0');
   return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())} ` +

@@ -8,14 +8,14 @@ const EXIF_DATE_MINUTES_RE = /^(\d{4}):(\d{2}):(\d{2}) (\d{2}):(\d{2})/;
 const roundTenth = (x) => Math.round(x * 10) / 10;
 
 /** Exposure time in seconds as 1/250秒 or 2秒; null when 0 or missing. */
-function fmtExp(x) {
+export function fmtExp(x) {
   if (typeof x !== 'number' || !Number.isFinite(x) || x === 0) return null;
   if (x >= 1) return `${roundTenth(x)}秒`;
   return `1/${Math.round(1 / x)}秒`;
 }
 
 /** 2024:05:01 09:15:30 → 2024/05/01 09:15; other text unchanged; null when empty. */
-function fmtDate(s) {
+export function fmtDate(s) {
   if (typeof s !== 'string' || s === '') return null;
   const m = EXIF_DATE_MINUTES_RE.exec(s);
   return m ? `${m[1]}/${m[2]}/${m[3]} ${m[4]}:${m[5]}` : s;

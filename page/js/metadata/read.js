@@ -36,6 +36,11 @@ function jpegCacheKey(file) {
   return `${file.name}${file.size}`;
 }
 
+/** The cached metadata of a JPEG, or null when it has not been read. */
+export function cachedJpegMetadata(file) {
+  return exifCache.get(jpegCacheKey(file)) || null;
+}
+
 /** Drops a removed photo's entries under every key form it can have. */
 export function dropExifEntries(item) {
   if (item.jpg) exifCache.delete(jpegCacheKey(item.jpg));

@@ -36,8 +36,8 @@ function hostTier(mb) {
   return 'low';
 }
 
-/** @type {number|null} */ let devMem = typeof runtimeHints.deviceMemory === 'number' ? runtimeHints.deviceMemory : null;
-/** @type {number|null} */ let totalMemoryMB = null;
+/** @type {number|null} the browser's memory hint in GB */ export let devMem = typeof runtimeHints.deviceMemory === 'number' ? runtimeHints.deviceMemory : null;
+/** @type {number|null} the host's physical memory in MiB */ export let totalMemoryMB = null;
 /** @type {number|null} */ let realMemGB = null;
 let memGB = devMem !== null ? devMem : 4;
 let autoTier = browserTier(devMem);

@@ -23,7 +23,10 @@ import { restoreZoom, zoomState } from '../viewer/zoom.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
 
-let sourceLabel = 'フォルダ未選択';
+/** The top bar's name of the source before any is opened. */
+export const NO_SOURCE_LABEL = 'フォルダ未選択';
+/** The top bar's name of the source: its label and photo count. */
+export let sourceLabel = NO_SOURCE_LABEL;
 
 function showEmptySource() {
   toast('JPG／RAWの写真が見つかりませんでした', true);

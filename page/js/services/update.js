@@ -1,0 +1,1 @@
+/** @type {string|null} */ export let currentVersion = null;
