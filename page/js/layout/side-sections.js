@@ -82,11 +82,14 @@ export function applySideLayout() {
   setSideLayout(layout);
   const scroll = sideScrollEl();
   if (!scroll) return;
-  const byId = new Map(sectionsOf(scroll).map((section) => [section.dataset.sec, section]));
-  for (const id of layout.order) {
-    const section = byId.get(id);
-    if (!section) continue;
-    scroll.append(section);
+  const present = sectionsOf(scroll);
+  const byId = new Map(present.map((section) => [section.dataset.sec, section]));
+  const known = layout.order.map((id) => byId.get(id)).filter(Boolean);
+  const wanted = [...present.filter((section) => !known.includes(section)), ...known];
+  // moved only when out of place, so a press on a grip keeps its target for the double click
+  if (wanted.some((section, i) => present[i] !== section)) for (const section of known) scroll.append(section);
+  for (const section of known) {
+    const id = section.dataset.sec;
     section.style.display = layout.hidden[id] ? 'none' : '';
     const cap = layout.heights[id];
     section.style.maxHeight = cap ? `${cap}px` : '';
