@@ -44,6 +44,8 @@ const WATCH = `
 const LOUPE_ON_AT = `
   const [name, zoom] = arguments;
   while (document.getElementById('curName').textContent !== name) await new Promise((r) => setTimeout(r, 30));
+  // a launch photo opens in view mode; the loupe sits in select mode's side panel
+  if (document.body.classList.contains('view-mode')) document.getElementById('btnToSelect').click();
   if (zoom) document.querySelector('#loupePresets button[data-z="' + zoom + '"]').click();
   document.getElementById('btnLoupe').click();
   return true;`;
