@@ -348,3 +348,31 @@ test('view mode ignores the collapse states and hides the handles; select mode c
   assert.deepEqual(state(), collapsed);
   assert.equal(page.saves(), 0);
 });
+
+test('a grip drag ends once on a release, a cancel or a lost capture; other pointers are ignored', () => {
+  const page = panelPage();
+  for (const endType of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    const grip = new FakeElement('grip');
+    const captured = [];
+    grip.setPointerCapture = (id) => captured.push(id);
+    page.context.__grip = grip;
+    page.context.__steps = [];
+    page.run(`wirePointerDrag(__grip, (press) => {
+      __steps.push('start ' + press.clientY);
+      return { move: (e) => __steps.push('move ' + e.clientY), end: (e) => __steps.push('end ' + e.clientY) };
+    })`);
+    const fire = (type, pointerId, clientY, button = 0) => {
+      for (const fn of [...(grip.listeners[type] || [])]) fn({ type, pointerId, clientY, button, preventDefault() {} });
+    };
+    fire('pointerdown', 1, 10, 2);
+    fire('pointerdown', 1, 10);
+    fire('pointermove', 2, 99);
+    fire('pointermove', 1, 20);
+    fire(endType, 2, 99);
+    fire(endType, 1, 30);
+    fire('pointermove', 1, 40);
+    fire('lostpointercapture', 1, 50);
+    assert.deepEqual(plain(page.get('__steps')), ['start 10', 'move 20', 'end 30'], endType);
+    assert.deepEqual(captured, [1], endType);
+  }
+});
