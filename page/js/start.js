@@ -9,6 +9,7 @@ import { startI18nObserver } from './i18n/page-text.js';
 import { applyFontSize, initSettingsUI } from './i18n/settings-ui.js';
 import { syncViewChrome, wireModes } from './layout/modes.js';
 import { initSidebarSections } from './layout/panels.js';
+import { initPanelSplitters } from './layout/splitters.js';
 import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
 import { updateStats } from './library/counters.js';
@@ -45,6 +46,7 @@ export function startPage() {
   wireModes();
   wireImageLoad();
   wireZoomAndInput();
+  initPanelSplitters();
 
   // Runs up to its first wait for the host and resumes after start-up.
   if (desktopMode) {

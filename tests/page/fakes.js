@@ -22,6 +22,13 @@ class FakeClassList {
   }
 }
 
+/** Inline style: plain members, and the custom properties through their methods. */
+class FakeStyle {
+  setProperty(name, value) { this[name] = String(value); }
+  getPropertyValue(name) { return name in this ? String(this[name]) : ''; }
+  removeProperty(name) { delete this[name]; }
+}
+
 /** An element with the few members page code uses; markup writes are recorded, never parsed. */
 class FakeElement {
   constructor(id, { hidden = false, tagName = 'DIV' } = {}) {
@@ -31,7 +38,7 @@ class FakeElement {
     this.className = '';
     this.classList = new FakeClassList(this);
     this.textContent = '';
-    this.style = {};
+    this.style = new FakeStyle();
     this.dataset = {};
     this.attributes = {};
     this.markupWrites = [];

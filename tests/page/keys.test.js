@@ -146,7 +146,8 @@ test('the input listeners of document, window, image and stage go with one teard
   page.run('detachInput()');
   assert.deepEqual(types(), {
     document: ['dragleave×1', 'dragover×1', 'drop×1', 'mousemove×1', 'pointercancel×1', 'pointermove×1', 'pointerup×1'],
-    window: ['load×1', 'pagehide×1', 'unhandledrejection×1'], mainImg: ['load×1'], stage: ['pointerdown×1'],
+    // the panels' resize listener refits the layout, it is not input
+    window: ['load×1', 'pagehide×1', 'resize×1', 'unhandledrejection×1'], mainImg: ['load×1'], stage: ['pointerdown×1'],
   });
   assert.equal(page.el('btnFit').listeners.click.length, 1, 'button clicks are not input listeners');
 });

@@ -14,8 +14,9 @@ function startedPage({ sideWidth = 0 } = {}) {
   const document = documentFromHtml(MARKUP);
   const rootStyle = {};
   document.documentElement = { style: { setProperty: (name, value) => { rootStyle[name] = value; } } };
-  document.querySelector = (selector) => (selector === '.side'
-    ? { getBoundingClientRect: () => ({ width: sideWidth }) } : null);
+  const side = new FakeElement('', { tagName: 'ASIDE' });
+  side.getBoundingClientRect = () => ({ width: sideWidth });
+  document.querySelector = (selector) => (selector === '.side' ? side : null);
   const row = document.getElementById('setFontRow');
   for (const size of ['s', 'm', 'l']) {
     const btn = new FakeElement('', { tagName: 'BUTTON' });

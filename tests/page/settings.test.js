@@ -14,10 +14,14 @@ const FIELDS = ['afOn', 'overlayOn', 'pillLocked', 'filmOn', 'viewFilmOn', 'afOp
   'filmRatio', 'sideRatio', 'sideOpen', 'filmCollapsed', 'topOpen', 'lang', 'fontSize', 'sideLayout', 'sortKey',
   'sortDir'];
 
-/** A page over the markup plus the settings dialog's controls, with storeText under the settings key. */
-function pageWith(storeText, extra = {}) {
+/**
+ * A page over the markup plus the settings dialog's controls, with storeText under the settings key;
+ * prepare sees the document before the page script loads.
+ */
+function pageWith(storeText, extra = {}, prepare = () => {}) {
   const storage = makeStorage(storeText === undefined ? {} : { [KV_KEY]: storeText });
   const document = documentFromHtml(MARKUP);
+  prepare(document);
   document.addElement('afOpacityRange');
   document.addElement('afOpacityVal');
   document.addElement('cacheModeSel');
@@ -35,6 +39,10 @@ function startedWith(stored) {
   page.run('startPage()');
   return page;
 }
+
+const DEFAULT_SIDE_LAYOUT = {
+  order: ['loupe', 'finish', 'stats', 'burst', 'place', 'fav', 'del', 'exif', 'keys'], hidden: {}, heights: {},
+};
 
 const savedObject = (page) => JSON.parse(page.fakes.localStorage.getItem(KV_KEY));
 
@@ -121,10 +129,11 @@ test('restored switches, opacity and cache mode are shown on their controls', ()
 });
 
 test('saved panel ratios become pixels at restore and again when the page has loaded', () => {
-  const page = pageWith(JSON.stringify({ sideRatio: 0.3, filmRatio: 0.25 }));
-  page.el('layout').clientWidth = 1000;
   const maincol = { clientHeight: 800 };
-  page.fakes.document.querySelector = (selector) => (selector === '.maincol' ? maincol : null);
+  const page = pageWith(JSON.stringify({ sideRatio: 0.3, filmRatio: 0.25 }), {}, (document) => {
+    document.querySelector = (selector) => (selector === '.maincol' ? maincol : null);
+  });
+  page.el('layout').clientWidth = 1000;
   page.context.__sizes = [];
   page.run('applySideW = (w) => __sizes.push(["side", w]); applyFilmH = (h) => __sizes.push(["film", h])');
   page.run('startPage()');
@@ -160,7 +169,7 @@ test('changing any one setting writes all 18 fields in order, viewFilmOn equal t
       assert.deepEqual([saved.filmOn, saved.viewFilmOn], [filmOn, filmOn], action);
       if (field !== 'afOpacity') assert.equal(saved.afOpacity, 1, 'a value clamped at start is saved clamped');
       assert.deepEqual([saved.loupeZoom, saved.lang, saved.fontSize, saved.sideRatio, saved.sideLayout],
-        [3, 'en', 'm', null, null], action);
+        [3, 'en', 'm', null, DEFAULT_SIDE_LAYOUT], action);
     }
   }
 });
@@ -185,8 +194,9 @@ const START_ORDER = ['startLog', 'wireSources', 'wireCompositionFilter', 'wireDr
   'loadKV', 'setLangSel', 'setFontSizeSel', 'setSortOrder',
   'initSidebarSections', 'initSettingsUI', 'initSortFilterUI', 'applyFontSize', 'startI18nObserver', 'applyLang',
   'loadKV', 'setAfOn', 'setOverlayOn', 'setPillLocked', 'setFilmOn', 'syncFilmUI', 'setAfOpacity', 'setCacheMode',
-  'setLoupeDefaultZoom', 'setSideRatio', 'setFilmRatio', 'applySideW', 'applyFilmH', 'setSideOpen', 'applySideState',
-  'setFilmCollapsed', 'syncFilmUI', 'setTopOpen', 'applyTopState', 'refreshAfterPanelResize', 'syncViewChrome',
+  'setLoupeDefaultZoom', 'setSideRatio', 'setFilmRatio', 'applySideW', 'applyFilmH', 'restoreSideOpen',
+  'applySideState', 'restoreFilmCollapsed', 'syncFilmUI', 'restoreTopOpen', 'applyTopState', 'refreshAfterPanelResize',
+  'updateLoupe', 'syncViewChrome',
   'syncFilmUI', 'applyCacheProfile', 'updateStats', 'syncViewChrome', 'syncFilmUI', 'updateLoupe',
   // the desktop continuation, once the host answers: memory, then view mode for the launch photo
   'onHostMemory', 'applyCacheProfile', 'setAppMode', 'applyTopState', 'syncViewChrome', 'syncFilmUI', 'updateLoupe',

@@ -22,7 +22,7 @@ import { overlayOn, toggleOverlay } from '../viewer/overlay.js';
 import { applyZoom, clampPan, setFit, setZoomRel, toggleFit, zoomS, zoomToFocus } from '../viewer/zoom.js';
 import { FIT_BAND_HI, FIT_BAND_LO, isFitZoom } from '../viewer/zoom-math.js';
 import { windowCall } from './host-window.js';
-import { applyTopState, syncFilmUI, toggleFilm } from './panels.js';
+import { applyTopState, filmCollapsed, filmOn, syncFilmUI, toggleFilm } from './panels.js';
 import { onHoverMove, onTopEdgeEnter, syncViewVisibility } from './view-hover.js';
 import { windowDragListeners } from './window-drag.js';
 
@@ -103,8 +103,10 @@ export function syncViewChrome() {
   updateDragRegion();
 }
 
-// Whether the filmstrip is switched on for the present mode.
-export function filmVisible() { return true; }
+/** The filmstrip is seen: on, and its dock not collapsed (view mode ignores the collapse). */
+export function filmVisible() {
+  return filmOn && !(filmCollapsed && appMode !== 'view');
+}
 // Clears the host's window-drag mark from the stage and the main image.
 export function updateDragRegion() {}
 

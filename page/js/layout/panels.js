@@ -1,40 +1,221 @@
-// Side panel, filmstrip and top bar: their open states and sizes.
+// Side panel, bottom dock (under bar and filmstrip) and top bar: their stored open
+// states, sizes and section layout, collapsing, peeking and the pin buttons.
+
+import { $, filmstrip } from '../core/dom.js';
+import { logOp } from '../core/log.js';
+import { toast } from '../core/toast.js';
+import { tr } from '../i18n/translate.js';
+import { items } from '../library/records.js';
+import { saveKV } from '../library/settings.js';
+import { current } from '../library/view-list.js';
+import { appMode, filmVisible } from './modes.js';
+import { refreshAfterPanelResize } from './panel-sizes.js';
+
+export { applyFilmH, applySideW, clampFilmH, clampSideW, refreshAfterPanelResize, schedulePanelRefresh } from './panel-sizes.js';
+export { SIDE_SECTIONS, defaultSideLayout, normSideLayout, sideSecIdFromH2 } from './side-layout.js';
+export { applySideLayout, initSidebarSections } from './side-sections.js';
 
 export let filmOn = true;
+/** The bottom dock is collapsed to its handle; select mode only. */
 export let filmCollapsed = false;
+export let filmPeek = false;
 export let sideOpen = true;
+export let sidePeek = false;
 export let topOpen = true;
+export let topPeek = false;
 /** Side panel width ÷ layout width; null until first set. @type {number|null} */
 export let sideRatio = null;
 /** Filmstrip height ÷ main column height; null until first set. @type {number|null} */
 export let filmRatio = null;
-/** Order, hidden sections and height caps of the side panel; null for the default layout. @type {object|null} */
+/** Order, hidden sections and height caps of the side panel; null until the sections are built. @type {import('./side-layout.js').SideLayout|null} */
 export let sideLayout = null;
 
+export const layoutEl = $('layout');
+export const maincolEl = /** @type {HTMLElement|null} */ (document.querySelector('.maincol'));
+const sideEl = /** @type {HTMLElement|null} */ (document.querySelector('.side'));
+
+const PEEK_CLOSE_MS = 260;
+/** @type {ReturnType<typeof setTimeout>|0} shared by the side panel and the dock */
+let peekTimer = 0;
+/** @type {ReturnType<typeof setTimeout>|0} */
+let topPeekTimer = 0;
+
+// Plain setters for the restore at start, which applies and never saves.
 export function setFilmOn(on) { filmOn = on; }
-export function setFilmCollapsed(collapsed) { filmCollapsed = collapsed; }
-export function setSideOpen(open) { sideOpen = open; }
-export function setTopOpen(open) { topOpen = open; }
+export function restoreFilmCollapsed(collapsed) { filmCollapsed = collapsed; }
+export function restoreSideOpen(open) { sideOpen = open; }
+export function restoreTopOpen(open) { topOpen = open; }
 export function setSideRatio(ratio) { sideRatio = ratio; }
 export function setFilmRatio(ratio) { filmRatio = ratio; }
+/** @param {import('./side-layout.js').SideLayout} layout */
+export function setSideLayout(layout) { sideLayout = layout; }
 
-// Shows the filmstrip, its switch and its splitter as filmOn and filmCollapsed say.
-export function syncFilmUI() {}
-// Shows the side panel open or collapsed.
-export function applySideState() {}
-// Shows the top bar pinned or collapsed.
-export function applyTopState() {}
-// Redraws what depends on the panel sizes.
-export function refreshAfterPanelResize() {}
-// Sets the side panel width in px and its ratio.
-export function applySideW(_width) {}
-// Sets the filmstrip height in px and its ratio.
-export function applyFilmH(_height) {}
-// Builds the side panel sections in the saved order.
-export function initSidebarSections() {}
-// Switches the filmstrip of the present mode on or off.
-export function toggleFilm() {}
-export const SIDE_SECTIONS = /** @type {{id: string, name: string}[]} */ ([]);
-export function normSideLayout(_value) { return { order: [], hidden: {}, heights: {} }; }
-export function applySideLayout() {}
-export function syncPinButtons() {}
+const inViewMode = () => appMode === 'view';
+const dockCollapsed = () => filmCollapsed && !inViewMode();
+const topCollapsed = () => !topOpen && !inViewMode();
+
+function toggleOn(el, name, on) {
+  if (el) el.classList.toggle(name, Boolean(on));
+}
+
+function showEl(el, on) {
+  if (el) el.hidden = !on;
+}
+
+/** The side panel open, collapsed to its handle, or peeking over the photo. */
+export function applySideState() {
+  toggleOn(layoutEl, 'side-closed', !sideOpen);
+  toggleOn(sideEl, 'peek', sidePeek && !sideOpen);
+  showEl($('sideHandle'), !sideOpen);
+}
+
+export function setSideOpen(open) {
+  sideOpen = Boolean(open);
+  if (sideOpen) sidePeek = false;
+  applySideState();
+  saveKV();
+  logOp(sideOpen ? 'サイドバーを固定表示' : 'サイドバーを収納');
+  refreshAfterPanelResize();
+}
+
+/** The filmstrip, the dock, their switches, handle and pin; the splitter while a photo is shown. */
+export function syncFilmUI() {
+  const collapsed = dockCollapsed();
+  const dock = $('bottomDock');
+  toggleOn(dock, 'bottom-off', collapsed && !filmPeek);
+  toggleOn(dock, 'bottom-peek', collapsed && filmPeek);
+  toggleOn(filmstrip, 'film-off', !filmOn);
+  toggleOn($('btnFilm'), 'active', filmOn);
+  toggleOn($('btnVFilm'), 'active', filmOn);
+  showEl($('filmHandle'), collapsed);
+  syncPinButtons();
+  if (items.length && current()) showEl($('hSplit'), filmVisible());
+}
+
+export function setFilmCollapsed(collapsed) {
+  filmCollapsed = Boolean(collapsed);
+  if (!filmCollapsed) filmPeek = false;
+  syncFilmUI();
+  saveKV();
+  logOp(filmCollapsed ? '下部帯（ボタン＋フィルムストリップ）を収納' : '下部帯を固定表示');
+  refreshAfterPanelResize();
+}
+
+/** The filmstrip on or off; switching it on restores a collapsed dock so the strip is seen. */
+export function toggleFilm() {
+  filmOn = !filmOn;
+  if (filmOn) filmCollapsed = false;
+  filmPeek = false;
+  saveKV();
+  syncFilmUI();
+  logOp(filmOn ? 'フィルムストリップを表示' : 'フィルムストリップを非表示');
+  toast(filmOn ? '🎞 フィルムストリップを表示します' : '🎞 フィルムストリップを隠しました');
+  // the stage has changed height under the photo
+  refreshAfterPanelResize();
+}
+
+/** The top bar pinned, hidden behind its handle, or peeking over the page. */
+export function applyTopState() {
+  const collapsed = topCollapsed();
+  const bar = $('topbar');
+  toggleOn(bar, 'top-peek', collapsed && topPeek);
+  showEl(bar, !(collapsed && !topPeek));
+  showEl($('topHandle'), collapsed);
+  syncPinButtons();
+}
+
+export function setTopOpen(open) {
+  topOpen = Boolean(open);
+  if (topOpen) topPeek = false;
+  applyTopState();
+  saveKV();
+  logOp(topOpen ? '上部バーを固定表示' : '上部バーを収納');
+  refreshAfterPanelResize();
+}
+
+/** Opened by a drag on the side handle: no save yet, the release saves. */
+export function openSideByHandle() {
+  sideOpen = true;
+  sidePeek = false;
+  applySideState();
+  logOp('サイドバーを固定表示（取っ手ドラッグ）');
+}
+
+/** Restored by a drag on the dock handle: no save yet, the release saves. */
+export function restoreDockByHandle() {
+  filmCollapsed = false;
+  filmPeek = false;
+  syncFilmUI();
+  logOp('下部帯を固定表示（取っ手ドラッグ）');
+}
+
+/** Cancels the pending peek close; shows the collapsed side panel or dock over the photo. */
+export function keepPeek(kind) {
+  clearTimeout(peekTimer);
+  peekTimer = 0;
+  if (kind === 'side' && !sideOpen && !sidePeek) {
+    sidePeek = true;
+    applySideState();
+  } else if (kind === 'film' && dockCollapsed() && !filmPeek) {
+    filmPeek = true;
+    syncFilmUI();
+  }
+}
+
+/** Both peeks end 260 ms from now, unless a pointer entry keeps them. */
+export function releasePeek() {
+  clearTimeout(peekTimer);
+  peekTimer = setTimeout(() => {
+    peekTimer = 0;
+    if (sidePeek) {
+      sidePeek = false;
+      applySideState();
+    }
+    if (filmPeek) {
+      filmPeek = false;
+      syncFilmUI();
+    }
+  }, PEEK_CLOSE_MS);
+}
+
+export function keepTopPeek() {
+  if (inViewMode()) return;
+  clearTimeout(topPeekTimer);
+  topPeekTimer = 0;
+  if (!topOpen && !topPeek) {
+    topPeek = true;
+    applyTopState();
+  }
+}
+
+export function releaseTopPeek() {
+  if (inViewMode()) return;
+  clearTimeout(topPeekTimer);
+  topPeekTimer = setTimeout(() => {
+    topPeekTimer = 0;
+    if (topPeek) {
+      topPeek = false;
+      applyTopState();
+    }
+  }, PEEK_CLOSE_MS);
+}
+
+/** @type {[string, () => boolean, string, string, string][]} button id, pinned, title pinned, title otherwise, label */
+const PINS = [
+  ['btnTopCollapse', () => topOpen, '上部バーを固定表示中（押すと自動で隠れるようになります）',
+    '上部バーは自動で隠れます（押すと固定表示に戻ります）', '上部バーの固定表示'],
+  ['btnBottomPin', () => !filmCollapsed, '下部帯を固定表示中（押すと自動で隠れるようになります）',
+    '下部帯は自動で隠れます（押すと固定表示に戻ります）', '下部帯の固定表示'],
+];
+
+/** The pin buttons' look, titles and labels, in the chosen language. */
+export function syncPinButtons() {
+  for (const [id, isPinned, pinnedTitle, autoTitle, label] of PINS) {
+    const btn = $(id);
+    if (!btn) continue;
+    const pinned = isPinned();
+    btn.classList.toggle('pinned', pinned);
+    btn.title = tr(pinned ? pinnedTitle : autoTitle);
+    btn.setAttribute('aria-label', tr(label));
+  }
+}

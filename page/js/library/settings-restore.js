@@ -1,13 +1,15 @@
 // The saved settings read back at start: each field's test, and the two blocks
 // that apply them in start-up order. Restoring never saves.
 
-import { $ } from '../core/dom.js';
 import { fontSizeSel, langSel, setFontSizeSel, setLangSel } from '../i18n/settings-ui.js';
 import { pillLocked, setPillLocked } from '../layout/modes.js';
 import {
   applyFilmH, applySideState, applySideW, applyTopState, filmOn, filmRatio, refreshAfterPanelResize,
-  setFilmCollapsed, setFilmOn, setFilmRatio, setSideOpen, setSideRatio, setTopOpen, sideRatio, syncFilmUI,
+  restoreFilmCollapsed, restoreSideOpen, restoreTopOpen, setFilmOn, setFilmRatio, setSideLayout, setSideRatio,
+  sideRatio, syncFilmUI,
 } from '../layout/panels.js';
+import { layoutWidth, mainHeight } from '../layout/panel-sizes.js';
+import { normSideLayout } from '../layout/side-layout.js';
 import { cacheMode, setCacheMode } from '../pipeline/tiers.js';
 import { setLoupeDefaultZoom } from '../viewer/loupe.js';
 import { LOUPE_ZOOM_MAX, LOUPE_ZOOM_MIN } from '../viewer/loupe-geometry.js';
@@ -45,6 +47,8 @@ const RESTORE_RULES = {
   fontSize: (kv) => oneOf('s', 'm', 'l')(kv.fontSize),
   sortKey: (kv) => oneOf('name', 'date')(kv.sortKey),
   sortDir: (kv) => oneOf('asc', 'desc')(kv.sortDir),
+  // any shape is made whole
+  sideLayout: (kv) => (kv.sideLayout === undefined ? undefined : normSideLayout(kv.sideLayout)),
 };
 
 /** The field's stored value when its test takes it, else the current one. */
@@ -56,13 +60,10 @@ function whenTaken(kv, field, apply) {
   if (value !== undefined) apply(value);
 }
 
-const layoutWidth = () => $('layout')?.clientWidth ?? 0;
-const mainColumnHeight = () => document.querySelector('.maincol')?.clientHeight ?? 0;
-
 /** Turns the saved panel ratios back into pixels, when they are set. */
 function applyPanelRatios() {
   if (sideRatio !== null) applySideW(sideRatio * layoutWidth());
-  if (filmRatio !== null) applyFilmH(filmRatio * mainColumnHeight());
+  if (filmRatio !== null) applyFilmH(filmRatio * mainHeight());
 }
 
 /** The first block: language, text size and sort, read before the controls that show them are built. */
@@ -71,6 +72,7 @@ export function restoreLanguageAndSort() {
   try {
     setLangSel(stored(kv, 'lang', langSel));
     setFontSizeSel(stored(kv, 'fontSize', fontSizeSel));
+    whenTaken(kv, 'sideLayout', setSideLayout);
     setSortOrder(RESTORE_RULES.sortKey(kv), RESTORE_RULES.sortDir(kv));
   } catch (_) { /* the fields not yet restored keep their defaults */ }
 }
@@ -90,15 +92,15 @@ export function restoreViewSettings() {
   whenTaken(kv, 'filmRatio', setFilmRatio);
   applyPanelRatios();
   whenTaken(kv, 'sideOpen', (open) => {
-    setSideOpen(open);
+    restoreSideOpen(open);
     applySideState();
   });
   whenTaken(kv, 'filmCollapsed', (collapsed) => {
-    setFilmCollapsed(collapsed);
+    restoreFilmCollapsed(collapsed);
     syncFilmUI();
   });
   whenTaken(kv, 'topOpen', (open) => {
-    setTopOpen(open);
+    restoreTopOpen(open);
     applyTopState();
     refreshAfterPanelResize();
   });

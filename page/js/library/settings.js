@@ -3,6 +3,7 @@
 import { fontSizeSel, langSel } from '../i18n/settings-ui.js';
 import { pillLocked } from '../layout/modes.js';
 import { filmCollapsed, filmOn, filmRatio, sideLayout, sideOpen, sideRatio, topOpen } from '../layout/panels.js';
+import { normSideLayout } from '../layout/side-layout.js';
 import { cacheMode } from '../pipeline/tiers.js';
 import { loupeDefaultZoom } from '../viewer/loupe.js';
 import { afOn, afOpacity } from '../viewer/markers.js';
@@ -40,7 +41,7 @@ export function saveKV() {
     topOpen,
     lang: langSel,
     fontSize: fontSizeSel,
-    sideLayout,
+    sideLayout: normSideLayout(sideLayout),
     sortKey,
     sortDir,
   };

@@ -13,13 +13,13 @@ import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from '../pipeline/resolution.js';
 import { closeFeedbackDialog } from '../services/feedback.js';
 import { go, goTo } from './display.js';
-import { toggleLoupe, updateLoupe } from './loupe.js';
-import { afFocusCenter, toggleAf, updateAfMarker } from './markers.js';
+import { toggleLoupe } from './loupe.js';
+import { afFocusCenter, toggleAf } from './markers.js';
 import { toggleOverlay } from './overlay.js';
 import { isFitZoom, wheelPixels, wheelZoom } from './zoom-math.js';
 import {
-  applyRotFitConstraints, applyZoom, clampPan, cursorFractions, fitScaleAbs, imgBox, panTo, panX, panY, rotDeg,
-  rotateCurrent, setFit, setZoomRel, stageH, toggleFit, toggleFitAt, zoomS, zoomToFocus, zoomedIn,
+  cursorFractions, fitScaleAbs, imgBox, panTo, panX, panY, rotateCurrent, setFit, setZoomRel, stageH, toggleFit,
+  toggleFitAt, zoomS, zoomToFocus, zoomedIn,
 } from './zoom.js';
 
 const SWIPE_MIN_PX = 48;
@@ -114,20 +114,6 @@ function onStageMouseDown(e) {
   e.preventDefault();
 }
 
-/** Refits what is drawn over the photo to a new stage size: the window's, or the filmstrip's or a panel's. */
-function onStageResize() {
-  if (!isFitZoom(zoomS)) {
-    clampPan();
-    applyZoom();
-  } else if (rotDeg()) {
-    applyRotFitConstraints();
-    setFit();
-  }
-  updateAfMarker();
-  updateLoupe();
-  requestResCheck();
-}
-
 /** @type {[string, () => void][]} dialogs that take Escape and leave every other key alone while open */
 const BLOCKING_DIALOGS = [
   ['feedbackModal', () => closeFeedbackDialog()],
@@ -212,7 +198,6 @@ function inputListeners() {
       [document, type, noteInteraction, USER_ACTION_OPTIONS])),
     [document, 'keydown', onKeyDown],
     [document, 'click', onDocumentClick],
-    [typeof window !== 'undefined' ? window : null, 'resize', onStageResize],
     [mainImg, 'dragstart', preventDefault],
     [stage, 'wheel', onStageWheel, { passive: false }],
     [stage, 'pointerdown', onStagePointerDown],
@@ -242,8 +227,6 @@ export function wireZoomAndInput() {
   click('btnFocusZoom', () => zoomToFocus());
   attachedInput = inputListeners();
   for (const [target, type, fn, options] of attachedInput) target.addEventListener(type, fn, options);
-  // The stage also changes size without the window: thumbnails filling the filmstrip, a wrapping top bar.
-  if (stage && typeof ResizeObserver === 'function') new ResizeObserver(onStageResize).observe(stage);
 }
 
 /** Removes every input listener wireZoomAndInput added: one teardown for a switch of the window mode. */
