@@ -14,7 +14,8 @@ const { windowsOf } = require('./x11');
 const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
-const C_LOCALE = { LANG: 'C', LC_ALL: 'C', LANGUAGE: '' };
+// GTK's own buttons in English (gettext ignores LANGUAGE under the C locale); the page in Japanese.
+const C_LOCALE = { LANG: 'C', LC_ALL: 'C', LANGUAGE: 'ja_JP' };
 const JPEG = fs.readFileSync(path.join(FIXTURES, 'reduced', 'Canon.jpg'));
 const QUESTION_TITLE = '削除候補が残っています';
 
