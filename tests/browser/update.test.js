@@ -22,8 +22,9 @@ const FOUND_TITLE = 'アップデートがあります（現在 1.19.0 → 新�
  * repeats): null, a version, or 'fail'. `version` and `invokeVersion` answer the
  * version query and its second way (null fails). Every call lands in
  * window.__calls and is answered at once, except that a question waits until
- * the test answers it (window.__answer) and a list write until the test lets it
- * end (window.__endWrites); without `ask` the dialog service has no question.
+ * the test answers it (window.__answer), a list write until the test lets it
+ * end (window.__endWrites), and with `install` 'held' the install too
+ * (window.__endInstall); without `ask` the dialog service has no question.
  * The folder dialog hands out /shots with three photos.
  */
 function fakeHost({ checks, version = '1.19.0', invokeVersion = version, ask = true, install = 'ok' }) {
@@ -35,10 +36,13 @@ function fakeHost({ checks, version = '1.19.0', invokeVersion = version, ask = t
     const writes = [];
     window.__answer = (yes) => questions.shift()(yes);
     window.__endWrites = () => writes.splice(0).forEach((end) => end());
+    let endInstall = () => {};
+    window.__endInstall = () => endInstall();
     const rec = (name, fn) => async (...args) => { calls.push([name, ...args]); return fn(...args); };
     const answer = (text) => { if (text === null) throw new Error('no version'); return text; };
     const update = (v) => ({ version: v, downloadAndInstall: rec('install', async () => {
       if (${JSON.stringify(install)} === 'fail') throw new Error('the signature does not match');
+      if (${JSON.stringify(install)} === 'held') await new Promise((resolve) => { endInstall = resolve; });
     }) });
     const dialog = { message: rec('message', async () => {}), open: async () => '/shots' };
     if (${ask}) dialog.ask = rec('ask', () => new Promise((resolve) => questions.push(resolve)));
@@ -238,7 +242,7 @@ test('a second click during the flow does nothing', { timeout: TIMEOUT }, async 
   }
 });
 
-test('before installing, the list save is written and remaining candidates are asked about; No stops', { timeout: TIMEOUT }, async () => {
+test('before installing, the list save is written and remaining candidates are asked about (No stops); the restart waits for a later save', { timeout: TIMEOUT }, async () => {
   const CANDIDATES = ['削除候補が 2 件残っています（まだ削除は実行されていません）。このまま閉じますか？',
     { title: '削除候補が残っています', kind: 'warning' }];
   for (const goOn of [false, true]) {
@@ -260,6 +264,14 @@ test('before installing, the list save is written and remaining candidates are a
       await settled(page);
       assert.deepEqual((await calls(page, 'ask'))[1], CANDIDATES);
       if (goOn) {
+        // a mark made during the download is written before the restart
+        await waitForCalls(page, 'install', 1);
+        await page.keyboard.press('Insert');
+        await page.evaluate(() => window.__endInstall());
+        await waitForCalls(page, 'write', 2);
+        await settled(page);
+        assert.equal(await callCount(page, 'relaunch'), 0);
+        await page.evaluate(() => window.__endWrites());
         await waitForCalls(page, 'relaunch', 1);
         assert.equal(await callCount(page, 'install'), 1);
       } else {
@@ -267,7 +279,7 @@ test('before installing, the list save is written and remaining candidates are a
         assert.equal((await button(page)).text, '⬆️');
       }
       assert.equal(await page.textContent('#delCount'), '（2件）', 'no candidate is deleted');
-    }, { initScript: { content: fakeHost({ checks: ['1.20.0'] }) } });
+    }, { initScript: { content: fakeHost({ checks: ['1.20.0'], install: 'held' }) } });
   }
 });
 
