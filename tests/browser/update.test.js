@@ -145,7 +145,7 @@ test('the button\'s look: a 34 px circle, in the accent colour with its ring onc
 test('the same version: nothing changes at start; the check by hand says it is the latest; No cancels', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page, info) => {
     await startupSettled(page);
-    assert.deepEqual(await button(page), { text: '🔄', title: 'アップデートを確認', label: null, found: false, shown: true });
+    assert.deepEqual(await button(page), { text: '🔄', title: 'アップデートを確認', label: 'アップデートを確認', found: false, shown: true });
     await clickUpdate(page);
     await answer(page, 1, true);
     await waitForCalls(page, 'message', 1);

@@ -167,6 +167,7 @@ export function startUpdateButton() {
   if (!updateService()) return;
   const box = $('updateBox');
   const button = $('btnUpdate');
+  renderUpdateButton();
   if (box) box.hidden = false;
   if (button) button.onclick = () => { onUpdateButton(); };
   fetchCurrentVersion();
