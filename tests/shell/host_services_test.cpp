@@ -13,7 +13,7 @@ namespace kivrana {
 namespace {
 
 std::vector<HostService> services() {
-  return host_services({.scope = std::make_shared<FileScope>(), .app = std::make_shared<AppHandle>()});
+  return host_services({std::make_shared<FileScope>(), std::make_shared<AppHandle>(), {}});
 }
 
 TEST(HostServices, EveryImplementedOperationIsGranted) {
