@@ -10,6 +10,15 @@ interface HostDirEntry {
   mtime?: number;
 }
 
+/** A newer version the update service found; its install names the check that found it. */
+interface HostUpdate {
+  version: string;
+  currentVersion?: string;
+  date?: string;
+  body?: string;
+  downloadAndInstall(): Promise<void>;
+}
+
 interface HostApi {
   core?: { invoke(command: string, args?: object): Promise<any> };
   fs?: {
@@ -42,15 +51,6 @@ interface HostApi {
   app?: { getName(): Promise<string>; getVersion(): Promise<string> };
   /** A position in logical pixels, as the window's setPosition takes it. */
   dpi?: { LogicalPosition: new (x: number, y: number) => { type: 'Logical'; x: number; y: number } };
-}
-
-/** A newer version the update service found; its install names the check that found it. */
-interface HostUpdate {
-  version: string;
-  currentVersion?: string;
-  date?: string;
-  body?: string;
-  downloadAndInstall(): Promise<void>;
 }
 
 /** A render's output width and JPEG quality (0-1), and the rectangle of the upright picture to take. */
