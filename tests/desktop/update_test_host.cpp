@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "shell/program.hpp"
 
 int main(int argc, char** argv) {
-  const char* host = std::getenv("KIVRANA_TEST_UPDATE_HOST");      // host:port of the feed
-  const char* key = std::getenv("KIVRANA_TEST_UPDATE_PUBKEY");     // Base64 of the minisign public-key file
-  const char* ca = std::getenv("KIVRANA_TEST_UPDATE_CA");          // PEM file of the test CA
+  const char* host = std::getenv("KIVRANA_TEST_UPDATE_HOST");   // host:port of the feed
+  const char* key = std::getenv("KIVRANA_TEST_UPDATE_PUBKEY");  // Base64 of the minisign public-key file
+  const char* ca = std::getenv("KIVRANA_TEST_UPDATE_CA");       // PEM file of the test CA
   if (!host || !key || !ca) {
     std::cerr << "KIVRANA_TEST_UPDATE_HOST, KIVRANA_TEST_UPDATE_PUBKEY and KIVRANA_TEST_UPDATE_CA must be set\n";
     return 2;
