@@ -10,6 +10,15 @@ interface HostDirEntry {
   mtime?: number;
 }
 
+/** A newer version the update service found; its install names the check that found it. */
+interface HostUpdate {
+  version: string;
+  currentVersion?: string;
+  date?: string;
+  body?: string;
+  downloadAndInstall(): Promise<void>;
+}
+
 interface HostApi {
   core?: { invoke(command: string, args?: object): Promise<any> };
   fs?: {
@@ -35,10 +44,11 @@ interface HostApi {
   };
   opener?: object;
   shell?: object;
-  updater?: object;
-  process?: object;
+  /** Present only in a build with an update key. */
+  updater?: { check(): Promise<HostUpdate | null> };
+  process?: { relaunch(): Promise<void> };
   window?: object;
-  app?: object;
+  app?: { getName(): Promise<string>; getVersion(): Promise<string> };
   /** A position in logical pixels, as the window's setPosition takes it. */
   dpi?: { LogicalPosition: new (x: number, y: number) => { type: 'Logical'; x: number; y: number } };
 }

@@ -20,7 +20,7 @@ std::vector<HostService> host_services(const ServiceContext& context) {
   services.push_back(metadata_service(context.scope));
   services.push_back(opener_service(context.app));
   services.push_back(process_service(context.app, context.executable, context.arguments));
-  if (auto updater = updater_service(context.app, context.updater, context.executable))
+  if (auto updater = updater_service(context.app, context.updater, context.executable, context.update_transport))
     services.push_back(std::move(*updater));
   services.push_back(app_service(context.app));
   services.push_back(window_service(context.app));

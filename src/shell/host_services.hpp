@@ -8,6 +8,7 @@
 
 #include "config/app_config.hpp"
 #include "core/file_scope.hpp"
+#include "core/update_check.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/host_service.hpp"
 
@@ -19,6 +20,7 @@ struct ServiceContext {
   std::vector<std::string> arguments;     // the command line after the program's name
   std::filesystem::path executable;       // the program's own file, read at start-up
   UpdaterSettings updater;                // no update service without a key
+  UpdateTransport update_transport;       // how the update service reaches its server
 };
 
 std::vector<HostService> host_services(const ServiceContext& context);

@@ -18,11 +18,12 @@ std::string found_json(const FoundUpdate& found, const std::string& current_vers
 }  // namespace
 
 std::optional<HostService> updater_service(std::shared_ptr<const AppHandle> app, const UpdaterSettings& settings,
-                                           std::filesystem::path executable) {
+                                           std::filesystem::path executable, UpdateTransport transport) {
   if (settings.public_key.empty() || settings.feeds.empty()) return std::nullopt;
   const auto key = parse_minisign_key(settings.public_key);
   if (!key) return std::nullopt;
-  auto session = std::make_shared<UpdaterSession>(UpdateTransport{}, settings.feeds.front(), *key, std::move(executable));
+  auto session = std::make_shared<UpdaterSession>(std::move(transport), settings.feeds.front(), *key,
+                                                   std::move(executable));
 
   // The host keeps what a check found; an install names only its check.
   Operation check = [app, session](const HostCall&, Responder respond) {

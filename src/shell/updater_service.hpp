@@ -7,14 +7,15 @@
 #include <optional>
 
 #include "config/app_config.hpp"
+#include "core/update_check.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/host_service.hpp"
 
 namespace kivrana {
 
-// `executable` is the program's own file as read at start-up; no service
-// without a usable key.
+// `executable` is the program's own file as read at start-up; `transport` is
+// how the server is reached. No service without a usable key.
 std::optional<HostService> updater_service(std::shared_ptr<const AppHandle> app, const UpdaterSettings& settings,
-                                           std::filesystem::path executable);
+                                           std::filesystem::path executable, UpdateTransport transport);
 
 }  // namespace kivrana

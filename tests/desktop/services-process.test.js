@@ -8,19 +8,10 @@ const path = require('node:path');
 const { test } = require('node:test');
 
 const {
-  startApp, makeDataDir, removeHome, waitUntil, alive, descendantsOf, processStartTime, BINARY,
+  startApp, makeDataDir, removeHome, waitUntil, alive, processStartTime, endInstance, runningFrom, BINARY,
 } = require('./webdriver');
 
 const TIMEOUT = { timeout: 90000 };
-
-// Ends a relaunched instance and the web processes below it.
-async function endInstance(pid) {
-  const pids = [pid, ...descendantsOf(pid)];
-  process.kill(pid, 'SIGTERM');
-  await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
-    for (const left of pids.filter(alive)) process.kill(left, 'SIGKILL');
-  });
-}
 
 // Running processes of this program whose arguments are exactly these.
 function instancesWith(args) {
@@ -59,17 +50,6 @@ test('relaunch starts the same program with the same arguments while two other i
     await removeHome(home);
   }
 });
-
-// Running processes started from exactly this file (a replaced file reads "… (deleted)").
-function runningFrom(file) {
-  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((entry) => {
-    try {
-      return fs.readlinkSync(`/proc/${entry}/exe`) === file;
-    } catch {
-      return false;
-    }
-  }).map(Number);
-}
 
 test('after its file was replaced, relaunch starts the new file with the same arguments', TIMEOUT, async () => {
   const home = makeDataDir();

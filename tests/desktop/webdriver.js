@@ -290,7 +290,27 @@ function processStartTime(pid) {
   return btime + Math.floor(ticks / 100);
 }
 
+// Ends a relaunched instance and the web processes below it.
+async function endInstance(pid) {
+  const pids = [pid, ...descendantsOf(pid)];
+  process.kill(pid, 'SIGTERM');
+  await waitUntil(() => !pids.some(alive), 10000, 'the new instance to end').catch(() => {
+    for (const left of pids.filter(alive)) process.kill(left, 'SIGKILL');
+  });
+}
+
+// Running processes started from exactly this file (a replaced file reads "… (deleted)").
+function runningFrom(file) {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((entry) => {
+    try {
+      return fs.readlinkSync(`/proc/${entry}/exe`) === file;
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
 module.exports = {
   startApp, withApp, makeDataDir, removeHome, appEnv, sleep, waitFor, waitUntil, alive, descendantsOf,
-  processStartTime, BINARY, ROOT,
+  processStartTime, endInstance, runningFrom, BINARY, ROOT,
 };

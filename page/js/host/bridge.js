@@ -8,8 +8,8 @@ export const desktopMode = HOST_API !== null;
 
 /**
  * @typedef {{invoke: ((command: string, args?: object) => Promise<any>)|null, opener: object|null,
- *   shell: object|null, fs: HostApi['fs']|null, metadata: HostApi['metadata']|null, dialog: HostApi['dialog']|null, updater: object|null,
- *   proc: object|null, win: object|null, app: object|null}} HostBridge
+ *   shell: object|null, fs: HostApi['fs']|null, metadata: HostApi['metadata']|null, dialog: HostApi['dialog']|null, updater: HostApi['updater']|null,
+ *   proc: HostApi['process']|null, win: object|null, app: HostApi['app']|null}} HostBridge
  * @param {HostApi} api
  * @returns {HostBridge}
  */

@@ -14,7 +14,7 @@ const FLUSH_LIMIT_MS = 5000; // a hung write never keeps the window open longer
 export let closeInProgress = false;
 
 /** Waits for the pending list save, at most FLUSH_LIMIT_MS; its failure does not matter here. */
-async function flushBeforeClose() {
+export async function flushBeforeClose() {
   let timer = null;
   const limit = new Promise((resolve) => { timer = setTimeout(resolve, FLUSH_LIMIT_MS); });
   try {
@@ -28,6 +28,16 @@ async function flushBeforeClose() {
 function confirmCloseWithCandidates(n) {
   const text = `${tr('削除候補が ')}${n} ${tr('件残っています（まだ削除は実行されていません）。このまま閉じますか？')}`;
   return askYesNo(text, tr('削除候補が残っています'), 'warning', true);
+}
+
+/**
+ * Before the program ends: waits for the pending list save, then, while
+ * deletion candidates remain, asks whether to go on; false when the user says no.
+ */
+export async function readyToClose() {
+  await flushBeforeClose();
+  const n = delCand.size;
+  return n === 0 || confirmCloseWithCandidates(n);
 }
 
 /** Destroys the window, else asks it to close; when both fail a later close tries again. */
@@ -48,9 +58,7 @@ export async function requestAppClose() {
   try {
     const win = desktopWindow();
     if (!win) return;
-    await flushBeforeClose();
-    const n = delCand.size;
-    if (n > 0 && !(await confirmCloseWithCandidates(n))) return;
+    if (!(await readyToClose())) return;
     await destroyOrClose(win);
   } catch (_) {
     try {

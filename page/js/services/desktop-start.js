@@ -1,5 +1,5 @@
-// The desktop start-up continuation: the host's memory, the launch photo and
-// the close guard, after the page has drawn itself.
+// The desktop start-up continuation: the update button at once; the host's
+// memory, the launch photo and the close guard after the page has drawn itself.
 
 import { T } from '../host/bridge.js';
 import { desktopWindow } from '../layout/host-window.js';
@@ -7,9 +7,11 @@ import { setAppMode } from '../layout/modes.js';
 import { onHostMemory } from '../pipeline/tiers.js';
 import { openDesktopFile } from '../sources/folder-load.js';
 import { onCloseRequested } from './close-guard.js';
+import { startUpdateButton } from './update.js';
 
-/** Asks the host for its memory and the launch photo, then registers the close guard; never awaited. */
+/** Shows the update button, asks the host for its memory and the launch photo, then registers the close guard; never awaited. */
 export async function initDesktop() {
+  startUpdateButton();
   if (T && T.invoke) {
     try {
       onHostMemory(await T.invoke('total_memory_mb'));
