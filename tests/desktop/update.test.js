@@ -19,7 +19,8 @@ const { windowsOf } = require('./x11');
 
 const TIMEOUT = { timeout: 120000 };
 const UPDATE_HOST = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tests', 'desktop', 'kivrana-update-test');
-const C_LOCALE = { LANG: 'C', LC_ALL: 'C', LANGUAGE: '' };
+// GTK's own buttons in English (gettext ignores LANGUAGE under the C locale); the page in Japanese.
+const C_LOCALE = { LANG: 'C', LC_ALL: 'C', LANGUAGE: 'ja_JP' };
 const QUESTION_TITLE = 'アップデート';
 
 const run = (command, args, options = {}) => execFileSync(command, args, { stdio: 'ignore', ...options });
