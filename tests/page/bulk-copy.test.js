@@ -175,6 +175,23 @@ test('desktop copy: a refused name copies nothing; no file of the kind keeps the
   assert.equal(page.el('bulkProgressName').textContent, '完了：対象ファイルがありませんでした');
 });
 
+test('the destination folder\'s name stands as it is in every language; only the fixed pieces are translated', async () => {
+  const host = fakeHost();
+  const page = openPage({ __HOST__: host });
+  load(page, SHOOT, '/shots');
+  favourites(page, ['a']);
+  page.run('setUiLang("en")');
+  page.click('btnBulkCopy');
+  page.click('bulkTypeJpg');
+  page.el('bulkFolderInput').value = '点';
+  await page.run('runBulkCopy()');
+  const result = page.el('bulkResult').textContent;
+  assert.ok(result.includes('点') && !result.includes(' points'), result);
+  assert.ok(!/[ぁ-んァ-ン]/.test(result), `the fixed pieces in English: ${result}`);
+  page.fakes.clock.advance(900);
+  assert.equal(page.el('toast').textContent, result);
+});
+
 test('a copy keeps its kind, files and destination through a reopened dialog and another opening', async () => {
   const host = fakeHost();
   host.held = deferred();

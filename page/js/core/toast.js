@@ -21,6 +21,14 @@ function pieceNode(piece) {
 }
 
 /**
+ * Writes the pieces into el: the fixed ones translated, the names as they stand.
+ * @param {HTMLElement} el @param {ToastPiece[]} pieces
+ */
+export function showPieces(el, pieces) {
+  el.replaceChildren(...pieces.map(pieceNode));
+}
+
+/**
  * Shows msg in the one toast (plain text); the newest message wins and stays TOAST_MS.
  * @param {string | ToastPiece[]} msg Japanese text, translated here; names passed through named()
  * @param {boolean} [err] red variant for failures
@@ -28,7 +36,7 @@ function pieceNode(piece) {
 export function toast(msg, err) {
   const el = $('toast');
   if (!el) return;
-  if (Array.isArray(msg)) el.replaceChildren(...msg.map(pieceNode));
+  if (Array.isArray(msg)) showPieces(el, msg);
   else setTrText(el, msg);
   el.className = err ? 'toast show err' : 'toast show';
   clearTimeout(hideTimer);

@@ -7,7 +7,7 @@
 
 import { $, click, setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { named, showPieces, toast } from '../core/toast.js';
 import { T, desktopMode } from '../host/bridge.js';
 import { joinPath } from '../host/paths.js';
 import { itemByKey } from '../library/records.js';
@@ -185,11 +185,13 @@ function reportCopy(count, name, label) {
     return;
   }
   logOp(`お気に入り一括コピー完了：${photos}枚・${files}ファイル${failed ? `／失敗 ${failed}ファイル` : ''}`);
-  const message = `📦 ${photos}枚・${files}ファイルを「${name}」へコピーしました`
+  // the folder name is shown as it stands in every language
+  const message = [`📦 ${photos}枚・${files}ファイルを「`, named(name), '」へコピーしました'
     + (skipped ? `（選んだ種類のファイルがない ${skipped} 件は対象外）` : '')
-    + (failed ? `／ ${failed} ファイル失敗` : '');
+    + (failed ? `／ ${failed} ファイル失敗` : '')];
   setProgress('bulk', total, total, `完了：${photos}枚・${files}ファイル`);
-  setText('bulkResult', message);
+  const result = $('bulkResult');
+  if (result) showPieces(result, message);
   setTimeout(() => {
     closeBulkDialog();
     toast(message);
