@@ -16,11 +16,12 @@ run() {
 }
 run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 run "page types" node_modules/.bin/tsc -p page
-# The committed data files must be what their generators make of the source document now.
+# The committed data files must be what their generators make of the design document now.
 generated_current() {
-  local tool=$1 committed=$2 fresh
+  local tool=$1 committed=$2 source fresh
+  source=$(node tools/texts-source.js) || return 1
   fresh=$(mktemp --suffix=.js) || return 1
-  node "$tool" ../shared/spec/piece-01.md "$fresh" >/dev/null &&
+  node "$tool" "$source" "$fresh" >/dev/null &&
     diff -u "$committed" "$fresh"
   local status=$?
   rm -f "$fresh"

@@ -12,7 +12,9 @@ const TARGET = path.join(ROOT, 'page', 'js', 'i18n', 'dictionary-data.js');
 const LANGS = ['ja', 'en', 'zh-Hans', 'zh-Hant', 'ko', 'de', 'fr', 'es'];
 const TRANSLATED = LANGS.slice(1);
 
-const SECTION_HEADING = /^# .*: Dictionary contents$/;
+const { DICTIONARY_HEADING } = require('./texts-source.js');
+
+const SECTION_HEADING = new RegExp(DICTIONARY_HEADING.source);
 const TELLING_MARKER = 'Telling rows (';
 const GROUPS_MARKER = 'The keys, in dictionary order, grouped by';
 const GROUP_LINE = /^(.+) \((\d+)\): "/;

@@ -8,15 +8,16 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { ROOT, loadPage } = require('./harness.js');
 const { LANGS, parseSource } = require('../../tools/gen-dictionary.js');
+const { findTextsSource } = require('../../tools/texts-source.js');
 
-const SOURCE_DOCUMENT = path.join(ROOT, '..', 'shared', 'spec', 'piece-01.md');
+const SOURCE_DOCUMENT = findTextsSource();
 const TRANSLATIONS = path.join(ROOT, 'page', 'translations');
 const DATA = path.join(ROOT, 'page', 'js', 'i18n', 'dictionary-data.js');
 const CHANGELOG_LANGS = ['zh-Hans', 'zh-Hant', 'ko', 'de', 'fr', 'es'];
 const CHANGELOG_ITEMS = 13;
 
 const skipData = !fs.existsSync(DATA) && 'the dictionary is generated once every language has its translations';
-const skipSource = !fs.existsSync(SOURCE_DOCUMENT) && 'no source document';
+const skipSource = !SOURCE_DOCUMENT && 'no source document';
 const { I18N_DICT: DICT = [], I18N_PROJECT_ROWS: PROJECT = [] } = skipData ? {} : (() => {
   const page = loadPage(['i18n/dictionary-data']);
   // Plain arrays of this realm, so deep comparisons see the texts only.
