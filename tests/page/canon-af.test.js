@@ -11,7 +11,7 @@ const decodeAfAreas = page.get('decodeAfAreas');
 const decodeAfOld = page.get('decodeAfOld');
 
 const near = (a, b, label) => assert.ok(Math.abs(a - b) < 1e-9, `${label}: ${a} vs ${b}`);
-const any = (vals, tag = 0x0026, orientation = 1, powerShot = false) => plain(decodeAfAny(vals, tag, orientation, powerShot));
+const any = (vals, tag = 0x0026, orientation = 1, compact = false) => plain(decodeAfAny(vals, tag, orientation, compact));
 
 /** A size-word array: header, then body; the first value is set to the byte length. */
 function sizeWord({ n, valid = 1, image = [6000, 4000], af = [6000, 4000], body }) {
@@ -123,7 +123,7 @@ test('an AFInfo array is never read with the size-word layout', () => {
   assert.equal(any(T3I, 0x003C).info.tag, 'AFInfo3');
 });
 
-test('PowerShot arrays count y downwards and name the primary point', () => {
+test('compact arrays count y downwards and name the primary point', () => {
   const eos = any(S230, 0x0012);
   const ps = any(S230, 0x0012, 1, true);
   for (const r of [eos, ps]) {

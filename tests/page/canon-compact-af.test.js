@@ -71,7 +71,7 @@ test('compact AF arrays read as exiftool reads them', { skip: !hasExiftool && 'n
       const e = reference[i];
       const r = plain(parseExifBuffer(fs.readFileSync(files[i])));
       assert.ok(r.af, `${label}: focus points read`);
-      assert.deepEqual([r.af.total, r.af.valid ?? e['Canon:ValidAFPoints']], [e['Canon:NumAFPoints'], e['Canon:ValidAFPoints']], label);
+      assert.deepEqual([r.af.total, r.af.valid], [e['Canon:NumAFPoints'], e['Canon:ValidAFPoints']], label);
       const theirs = theirPoints(e);
       assert.ok(theirs.length > 0, `${label}: exiftool names a point`);
       assert.equal(r.af.display.length, theirs.length, `${label}: number of points`);
