@@ -231,3 +231,24 @@ test('1360 × 900 in every language: no control cuts its label, no Japanese left
     .map(([lang, share]) => `${lang} select: the stage holds ${(share * 100).toFixed(1)} % of the window`);
   assert.deepEqual([...faults, ...cramped], []);
 });
+
+test('the view-mode top bar keeps its labels where they fit and falls back to icons with titles where they do not', { timeout: 60_000 }, async () => {
+  const files = makeFolder();
+  await withBrowserBuild(async (page, info) => {
+    await page.waitForFunction(() => document.body.classList.contains('view-mode'));
+    await page.mouse.move(600, 20);
+    const bar = () => page.evaluate(() => {
+      const el = document.getElementById('viewTopBar');
+      const labels = [...el.querySelectorAll('button > span:not([aria-hidden])')].filter((s) => s.getClientRects().length);
+      return { iconsOnly: el.classList.contains('icons-only'), labels: labels.length,
+        untitled: [...el.querySelectorAll('button')].filter((b) => !b.title).map((b) => b.id) };
+    });
+    assert.deepEqual(await bar(), { iconsOnly: false, labels: 10, untitled: [] }, 'wide window: every label');
+    await page.setViewportSize(WINDOW);
+    await page.waitForFunction(() => document.getElementById('viewTopBar').classList.contains('icons-only'));
+    assert.deepEqual(await bar(), { iconsOnly: true, labels: 0, untitled: [] }, '1360 px: icons, each with its title');
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.waitForFunction(() => !document.getElementById('viewTopBar').classList.contains('icons-only'));
+    assert.deepEqual(info.errors, []);
+  }, { viewport: { width: 1920, height: 1080 }, initScript: { content: hostScript(files, 'ja') } });
+});
