@@ -27,7 +27,7 @@ async function openFolder(page) {
 }
 
 const shown = (page) => page.textContent('#curName');
-const picked = (page) => page.evaluate(() => [...document.querySelectorAll('#pickedList .nm')].map((el) => el.textContent));
+const picked = (page) => page.evaluate(() => [...document.querySelectorAll('#pickedList .name')].map((el) => el.textContent));
 
 /** Waits until the main image has a layout size, so zooming can act. */
 const imageLaidOut = (page) => page.waitForFunction(() => {
