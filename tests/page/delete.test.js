@@ -282,13 +282,14 @@ test('taking photos off the list renumbers places and bursts; the filters follow
 
 test('after photos leave the list the current photo stays; else the next one left in view order, the last at the end', () => {
   const cases = [
-    // [view, current, taken off, current after, filters cleared]
+    // [view, current, taken off, current after]
     ['all', 'f', ['a', 'b', 'c', 'd', 'e'], 'f'],
     ['all', 'c', ['b', 'c'], 'd'],
     ['all', 'h', ['g', 'h'], 'f'],
     ['all', 'd', ['a', 'd', 'e', 'f', 'g', 'h'], 'c'],
     ['fav', 'd', ['d'], 'f'],
     ['fav', 'f', ['e', 'f'], 'd'],
+    ['fav', 'd', ['b', 'd', 'f'], null],
     // the place {c d} is emptied: all photos again, from the one after
     ['place', 'd', ['c', 'd'], 'e'],
   ];
@@ -303,7 +304,7 @@ test('after photos leave the list the current photo stays; else the next one lef
     assert.equal(page.run('current().key'), cur);
     page.run(`purgeItems(${JSON.stringify(gone)})`);
     const label = `${view}, on ${cur}, ${gone.join(' ')} taken off`;
-    assert.equal(page.run('current().key'), after, label);
+    assert.equal(page.run('current() ? current().key : null'), after, label);
     if (view === 'place') assert.equal(page.get('placeFilter'), null, label);
   }
 });
