@@ -59,8 +59,6 @@ export function isSet(id) {
 
 /** Index in viewList of the first of keys still in view, or -1. */
 function firstInView(/** @type {string[]} */ keys) {
-  if (!keys.length) return -1;
-  if (keys.length === 1) return viewList.findIndex((it) => it.key === keys[0]);
   const at = new Map(viewList.map((it, i) => [it.key, i]));
   for (const key of keys) if (at.has(key)) return /** @type {number} */ (at.get(key));
   return -1;

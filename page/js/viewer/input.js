@@ -3,11 +3,11 @@
 
 import { $, click, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
+import { closeChangelog } from '../i18n/changelog.js';
+import { closeSettings } from '../i18n/settings-ui.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, isSet, viewList } from '../library/view-list.js';
-import { closeChangelog } from '../i18n/changelog.js';
-import { closeSettings } from '../i18n/settings-ui.js';
 import { closeBulkDialog } from '../marks/bulk-copy.js';
 import { closeDelDialog } from '../marks/delete-dialog.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
