@@ -99,6 +99,45 @@ test('names with blanks, parts after an apostrophe and encoded paths are scrubbe
   for (const [input, want] of cases) assert.equal(scrub(input), want, input);
 });
 
+test('a desktop folder opened through a link: the real path the host names is scrubbed as the folder', async () => {
+  const real = { '/home/aoi/link': '/data/Trip 2024', '/home/aoi/top': '/photos', '/home/aoi/plain': '/home/aoi/plain' };
+  const answers = [];
+  const host = {
+    core: { invoke: async () => null },
+    fs: {
+      readDir: async () => [],
+      realPath: (dir) => new Promise((resolve) => { answers.push(() => resolve(real[dir])); }),
+    },
+  };
+  const page = await openFeedbackPage([], { host });
+  const scrub = page.get('scrubFeedbackText');
+  const open = async (dir) => {
+    await page.run(`desktopLoadFolder(${JSON.stringify(dir)})`);
+    answers.shift()();
+    await drain(page);
+  };
+  const cases = [
+    ['/home/aoi/link', '/data/Trip 2024 を開いた、/home/aoi/link も', '[フォルダ] を開いた、[フォルダ] も'],
+    ['/home/aoi/link', '/data/Trip 2024/x.txt', '[フォルダ]/x.txt'],
+    ['/home/aoi/top', '/photos を開いた', '[フォルダ] を開いた'],
+    // the real path of a folder no longer open stays
+    ['/home/aoi/plain', '/photos を開いた', '/photos を開いた'],
+  ];
+  for (const [dir, input, want] of cases) {
+    await open(dir);
+    assert.equal(scrub(input), want, `${dir}: ${input}`);
+  }
+  // an answer that comes after another folder has opened is dropped
+  const pending = page.run("desktopLoadFolder('/home/aoi/link')");
+  await pending;
+  await page.run("desktopLoadFolder('/home/aoi/plain')");
+  answers.shift()();
+  answers.shift()();
+  await drain(page);
+  assert.equal(page.get('rootRealPath'), null);
+  assert.equal(page.get('rootPath'), '/home/aoi/plain');
+});
+
 test('before any folder is opened the source label becomes [フォルダ] wherever it stands; the patterns still run', async () => {
   const page = await openFeedbackPage([]);
   const scrub = page.get('scrubFeedbackText');

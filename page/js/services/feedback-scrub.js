@@ -3,7 +3,7 @@
 // user's own message.
 
 import { current } from '../library/view-list.js';
-import { rootPath } from '../sources/root.js';
+import { rootPath, rootRealPath } from '../sources/root.js';
 import { NO_SOURCE_LABEL, sourceLabel } from '../sources/replace-source.js';
 
 const FOLDER = '[フォルダ]';
@@ -91,6 +91,7 @@ export function scrubFeedbackText(text) {
   let s = text == null ? '' : String(text);
   try {
     s = replaceStandalone(s, rootPath, FOLDER);
+    s = replaceStandalone(s, rootRealPath, FOLDER);
     // the fixed text of no source is replaced wherever it stands
     s = sourceLabel === NO_SOURCE_LABEL ? s.split(NO_SOURCE_LABEL).join(FOLDER) : replaceStandalone(s, sourceLabel, FOLDER);
     const cur = current();
