@@ -357,6 +357,28 @@ test('saves are serialised: a later save starts after the earlier one ends and i
   assert.equal(host.texts[`/p/${LIST}`], 'a.jpg\r\nb.jpg');
 });
 
+test('a save that falls due while marks keep coming waits for the write before it', async () => {
+  const names = Array.from({ length: 18 }, (_, i) => `p${i}.jpg`);
+  const host = fakeHost({ dirs: { '/p': names } });
+  const page = openDesktop(host);
+  await openFolder(page, '/p');
+  host.hold = true;
+  for (let i = 0; i < names.length; i += 1) {
+    favOn(page, `p${i}`);
+    page.fakes.clock.advance(250);
+    await spin();
+  }
+  assert.equal(host.writes.length, 1, 'the second save is queued behind the running write');
+  assert.equal(host.writes[0].text, names.slice(0, 8).join('\r\n'), 'the first save, 2 s after the first mark');
+  host.writes[0].done.resolve();
+  await spin();
+  assert.equal(host.writes.length, 2);
+  assert.equal(host.writes[1].text, names.slice(0, 16).join('\r\n'), 'the second save, 2 s after the first mark it did not hold');
+  host.writes[1].done.resolve();
+  await spin();
+  assert.equal(host.texts[`/p/${LIST}`], names.slice(0, 16).join('\r\n'));
+});
+
 test('a failed automatic write shows the error toast and the next change tries again', async () => {
   const host = fakeHost({ dirs: { '/p': ['a.jpg'] }, texts: { [`/p/${LIST}`]: '' } });
   const page = openDesktop(host);
