@@ -75,6 +75,9 @@ test('names with blanks, parts after an apostrophe and encoded paths are scrubbe
     ['IMG 0001.JPG が開けない', '[ファイル] が開けない'],
     ['「夏 の旅.JPG」を開くと', '「[ファイル]」を開くと'],
     ['エラー：My Trip 01.jpg', 'エラー：[ファイル]'],
+    // a word with an extension of its own is no part of the name after it
+    ['C:\\Users\\a\\b.txt と IMG 0001.CR3', '[パス] [ファイル]'],
+    ['notes.md IMG 0001.CR3', 'notes.md [ファイル]'],
     ["failed: Aoi's trip 01.jpg, then", 'failed: [ファイル], then'],
     ['[2027-01-04 20:00:00] 写真を開いた：IMG 0001.JPG', '[2027-01-04 20:00:00] 写真を開いた：[ファイル]'],
     ['IMG_0001 (2).jpg', '[ファイル]'],

@@ -53,13 +53,15 @@ const PHOTO_NAME_END_RE = new RegExp(String.raw`[^\s/\\]{1,255}\.(?:${PHOTO_EXT}
 // brackets and sentence punctuation.
 const NAME_STOP_RE = /[\s/\\"“”「」『』<>|:：;；,，、。!！?？[\]]/;
 const NAME_BLANK_RE = /[ \u3000]/;
+// A word ending like a file name with its own extension is a name of its own.
+const OWN_EXTENSION_RE = /\.[A-Za-z][A-Za-z0-9]{0,3}$/;
 const NAME_MAX = 255;
 
 /**
  * Where the photo name ending at end begins: words joined to it by blanks
- * belong to it, back to a stop character, the previous name (from) or 255
- * characters. A name with blanks cannot be told from the words before it, so
- * they go with it.
+ * belong to it, back to a stop character, a word with an extension of its
+ * own, the previous name (from) or 255 characters. A name with blanks cannot
+ * be told from the words before it, so they go with it.
  */
 function photoNameStart(text, start, end, from) {
   let at = start;
@@ -69,7 +71,7 @@ function photoNameStart(text, start, end, from) {
     if (blank === at) return at;
     let word = blank;
     while (word > from && end - word < NAME_MAX && !NAME_STOP_RE.test(text[word - 1])) word -= 1;
-    if (word === blank) return at;
+    if (word === blank || OWN_EXTENSION_RE.test(text.slice(word, blank))) return at;
     at = word;
   }
 }
