@@ -103,7 +103,9 @@ test('names with blanks, parts after an apostrophe and encoded paths are scrubbe
 });
 
 test('a desktop folder opened through a link: the real path the host names is scrubbed as the folder', async () => {
-  const real = { '/home/aoi/link': '/data/Trip 2024', '/home/aoi/top': '/photos', '/home/aoi/plain': '/home/aoi/plain' };
+  const real = {
+    '/home/aoi/link': '/data/Trip 2024', '/home/aoi/top': '/photos', '/home/aoi/plain': '/home/aoi/plain', '/data/a': '/data/a b',
+  };
   const answers = [];
   const host = {
     core: { invoke: async () => null },
@@ -123,6 +125,8 @@ test('a desktop folder opened through a link: the real path the host names is sc
     ['/home/aoi/link', '/data/Trip 2024 を開いた、/home/aoi/link も', '[フォルダ] を開いた、[フォルダ] も'],
     ['/home/aoi/link', '/data/Trip 2024/x.txt', '[フォルダ]/x.txt'],
     ['/home/aoi/top', '/photos を開いた', '[フォルダ] を開いた'],
+    // a real path that the opened one begins
+    ['/data/a', '/data/a b と /data/a', '[フォルダ] と [フォルダ]'],
     // the real path of a folder no longer open stays
     ['/home/aoi/plain', '/photos を開いた', '/photos を開いた'],
   ];

@@ -92,8 +92,9 @@ function scrubPhotoNames(text) {
 export function scrubFeedbackText(text) {
   let s = text == null ? '' : String(text);
   try {
-    s = replaceStandalone(s, rootPath, FOLDER);
-    s = replaceStandalone(s, rootRealPath, FOLDER);
+    // the longer first, so that neither leaves the end of the other behind
+    const folders = [rootPath, rootRealPath].filter(Boolean).sort((a, b) => b.length - a.length);
+    for (const folder of folders) s = replaceStandalone(s, folder, FOLDER);
     // the fixed text of no source is replaced wherever it stands
     s = sourceLabel === NO_SOURCE_LABEL ? s.split(NO_SOURCE_LABEL).join(FOLDER) : replaceStandalone(s, sourceLabel, FOLDER);
     const cur = current();
