@@ -32,7 +32,7 @@ const ServiceGrants GRANTS[] = {
     {"fs", {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove", "open",
             "stat", "write", "writeFile"}},
     {"image", {"render", "renderBytes"}},
-    {"metadata", {"jpegHeads", "rawHeads", "cr3Heads"}},
+    {"metadata", {"jpegHeads", "rawHeads", "cr3Heads", "rawPreview"}},
     {"opener", {"openUrl"}},
     {"process", {"relaunch"}},
     {"updater", {"check", "downloadAndInstall", "download", "install"}},

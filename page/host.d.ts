@@ -37,7 +37,7 @@ interface HostApi {
     ask(text: string, options: { title?: string; kind?: 'info' | 'warning' }): Promise<boolean>;
     message(text: string, options: { title?: string; kind?: 'info' | 'warning' }): Promise<void>;
   };
-  metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
+  metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array>; rawPreview?(path: string): Promise<Uint8Array> };
   image?: {
     render(path: string, options: HostRenderOptions): Promise<HostImage>;
     renderBytes(bytes: ArrayBuffer, options: HostRenderOptions): Promise<HostImage>;

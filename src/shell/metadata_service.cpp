@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/embedded_jpegs.hpp"
 #include "core/file_ops.hpp"
 #include "core/metadata_head.hpp"
 #include "shell/worker_pool.hpp"
@@ -35,13 +36,31 @@ Operation packed_heads(std::shared_ptr<const FileScope> scope, HeadKind kind, st
   };
 }
 
+// The embedded JPEGs a RAW file's preview is chosen from, cut out of its
+// first bytes (never more than the preview search reads), so that only they
+// reach the page.
+Operation raw_preview(std::shared_ptr<const FileScope> scope) {
+  return [scope](const HostCall& call, Responder respond) {
+    auto path = call.args.text("path");
+    if (!path) return respond(bad_arguments("rawPreview: the path is missing"));
+    run_in_worker([scope, path = std::move(*path), respond] {
+      const auto file = scope->locate(path, "rawPreview");
+      if (!file) return respond(file.failure());
+      const auto bytes = read_file(*scope, *file, 0, PREVIEW_SEARCH_BYTES, PREVIEW_SEARCH_BYTES);
+      if (!bytes) return respond(Error{"rawPreview: " + bytes.error(), bytes.failure().code});
+      respond(HostReply::bytes(pack_preview_candidates(*bytes, preview_candidates(scan_embedded_jpegs(*bytes)))));
+    });
+  };
+}
+
 }  // namespace
 
 HostService metadata_service(std::shared_ptr<const FileScope> scope) {
   return {"metadata",
           {{"jpegHeads", packed_heads(scope, HeadKind::jpeg, "jpegHeads")},
            {"rawHeads", packed_heads(scope, HeadKind::raw, "rawHeads")},
-           {"cr3Heads", packed_heads(scope, HeadKind::cr3, "cr3Heads")}}};
+           {"cr3Heads", packed_heads(scope, HeadKind::cr3, "cr3Heads")},
+           {"rawPreview", raw_preview(scope)}}};
 }
 
 }  // namespace kivrana

@@ -130,6 +130,15 @@ test('message and ask share the message operation; ask is true only for yes', as
   ]);
 });
 
+test('a RAW file\'s preview JPEGs are asked for by its path and come back as bytes', async () => {
+  const { host, calls } = loadHost(() => bytes(new Uint8Array([0, 0, 0, 0])));
+  const out = await host.metadata.rawPreview('/p/a.nef');
+  assert.ok(out instanceof Uint8Array);
+  assert.deepEqual([...out], [0, 0, 0, 0]);
+  assert.equal(calls[0].command, 'metadata.rawPreview');
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.nef' });
+});
+
 test('each kind of head sends the paths as texts and hands back the packed bytes', async () => {
   for (const op of ['jpegHeads', 'rawHeads', 'cr3Heads']) {
     const { host, calls } = loadHost(() => bytes(new Uint8Array([0xff, 0xff, 0xff, 0xff])));
