@@ -31,7 +31,7 @@ const ServiceGrants GRANTS[] = {
     {"dialog", {"open", "message", "saveText"}},
     {"fs", {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove", "open",
             "stat", "write", "writeFile"}},
-    {"image", {"render", "renderBytes"}},
+    {"image", {"render", "renderBytes", "keep"}},
     {"metadata", {"jpegHeads", "rawHeads", "cr3Heads", "rawPreview"}},
     {"opener", {"openUrl"}},
     {"process", {"relaunch"}},
