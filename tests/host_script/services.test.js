@@ -86,6 +86,15 @@ test('a render sends its options and unframes the sized copy', async () => {
   assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 640, quality: 0.9, orientation: 6 });
 });
 
+test('a render names its photo and lane; keep sends the photos still wanted', async () => {
+  const { host, calls } = loadHost((command) => (command === 'image.keep' ? json(null) : framedAnswer(1, 1, new Uint8Array([0xff]))));
+  await host.image.render('/p/a.jpg', { width: 30, ticket: 'IMG_0001', shown: 0 });
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 30, ticket: 'IMG_0001', shown: false });
+  assert.equal(await host.image.keep(['IMG_0001', 7]), undefined);
+  assert.equal(calls[1].command, 'image.keep');
+  assert.deepEqual(argsOf(calls[1]), { tickets: ['IMG_0001', '7'] });
+});
+
 test('a crop travels as its four numbers, in the options of both renders', async () => {
   const { host, calls } = loadHost(() => framedAnswer(1, 1, new Uint8Array([0xff])));
   const crop = { x: 10, y: '20', width: 30, height: 40, extra: 1 };
