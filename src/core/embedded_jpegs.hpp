@@ -4,9 +4,12 @@
 // bytes. The page tries the largest ones as the photo's preview; the host cuts
 // them out so that only those bytes travel, never the RAW file.
 #include <cstddef>
-#include <span>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "core/result.hpp"
 
 namespace kivrana {
 
@@ -21,10 +24,15 @@ struct JpegSegment {
   bool operator==(const JpegSegment&) const = default;
 };
 
-// Every embedded JPEG of at least 1,024 bytes, in file order, nested ones
-// included; at most 64. Each start looks at most 16 MiB ahead for its end,
-// and the searches together examine at most four bytes per byte.
-std::vector<JpegSegment> scan_embedded_jpegs(std::span<const unsigned char> bytes);
+// Up to `length` bytes of the file from `offset`, fewer at its end.
+using ReadRange = std::function<Result<std::vector<unsigned char>>(uint64_t offset, uint64_t length)>;
+
+// Every embedded JPEG of at least 1,024 bytes among the first `length`
+// bytes, in file order, nested ones included; at most 64. Each start looks
+// at most 16 MiB ahead for its end, and the searches together examine at
+// most four bytes per byte. The bytes are read in windows of 32 MiB, so a
+// long search never holds more.
+Result<std::vector<JpegSegment>> scan_embedded_jpegs(uint64_t length, const ReadRange& read);
 
 // The segments a preview is chosen from, largest first (equal sizes in file
 // order): the six that are tried, then the smallest of the rest, which is
@@ -33,6 +41,6 @@ std::vector<JpegSegment> preview_candidates(std::vector<JpegSegment> segments);
 
 // The candidates' bytes for the page, little-endian: their number, then each
 // one's length and bytes.
-std::string pack_preview_candidates(std::span<const unsigned char> bytes, const std::vector<JpegSegment>& candidates);
+Result<std::string> pack_preview_candidates(const std::vector<JpegSegment>& candidates, const ReadRange& read);
 
 }  // namespace kivrana

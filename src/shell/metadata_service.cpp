@@ -37,8 +37,8 @@ Operation packed_heads(std::shared_ptr<const FileScope> scope, HeadKind kind, st
 }
 
 // The embedded JPEGs a RAW file's preview is chosen from, cut out of its
-// first bytes (never more than the preview search reads), so that only they
-// reach the page.
+// first bytes (never more than the preview search reads, a window at a
+// time), so that only they reach the page.
 Operation raw_preview(std::shared_ptr<const FileScope> scope) {
   return [scope](const HostCall& call, Responder respond) {
     auto path = call.args.text("path");
@@ -46,9 +46,14 @@ Operation raw_preview(std::shared_ptr<const FileScope> scope) {
     run_in_worker([scope, path = std::move(*path), respond] {
       const auto file = scope->locate(path, "rawPreview");
       if (!file) return respond(file.failure());
-      const auto bytes = read_file(*scope, *file, 0, PREVIEW_SEARCH_BYTES, PREVIEW_SEARCH_BYTES);
-      if (!bytes) return respond(Error{"rawPreview: " + bytes.error(), bytes.failure().code});
-      respond(HostReply::bytes(pack_preview_candidates(*bytes, preview_candidates(scan_embedded_jpegs(*bytes)))));
+      const ReadRange read = [&](uint64_t offset, uint64_t length) {
+        return read_file(*scope, *file, offset, length, length);
+      };
+      const auto segments = scan_embedded_jpegs(PREVIEW_SEARCH_BYTES, read);
+      auto packed = segments ? pack_preview_candidates(preview_candidates(*segments), read)
+                             : Result<std::string>(segments.failure());
+      if (!packed) return respond(Error{"rawPreview: " + packed.error(), packed.failure().code});
+      respond(HostReply::bytes(std::move(*packed)));
     });
   };
 }

@@ -169,6 +169,15 @@ TEST(PreviewCandidates, TheSixLargestInFileOrderOfEqualSizesThenTheSmallest) {
   EXPECT_EQ(preview_candidates(few), (std::vector<JpegSegment>{{2000, 5000}, {0, 2000}}));
 }
 
+// Reads of these bytes, as of a file holding them.
+ReadRange in_memory(const std::string& bytes) {
+  return [&bytes](uint64_t offset, uint64_t length) -> Result<std::vector<unsigned char>> {
+    const size_t from = std::min<size_t>(offset, bytes.size());
+    const size_t to = std::min<size_t>(bytes.size(), from + length);
+    return std::vector<unsigned char>(bytes.begin() + from, bytes.begin() + to);
+  };
+}
+
 // The same segments as the page's scan: nested ones, the 1,024-byte floor, a cut one.
 TEST(ScanEmbeddedJpegs, PairsStartsWithTheirEndsAsThePageDoes) {
   const std::string thumb = jpeg_of(1500, 't');
@@ -187,8 +196,44 @@ TEST(ScanEmbeddedJpegs, PairsStartsWithTheirEndsAsThePageDoes) {
       {"a cut-off preview leaves only its thumbnail", lead + preview.substr(0, 3000), {{114, 114 + thumb.size()}}},
   };
   for (const Case& c : cases) {
-    const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
-    EXPECT_EQ(scan_embedded_jpegs({data, c.bytes.size()}), c.expected) << c.name;
+    const auto segments = scan_embedded_jpegs(PREVIEW_SEARCH_BYTES, in_memory(c.bytes));
+    ASSERT_TRUE(segments.ok()) << c.name;
+    EXPECT_EQ(*segments, c.expected) << c.name;
+  }
+}
+
+// Windows of 32 MiB: JPEGs across their edges and the 16 MiB look-ahead of
+// each start are found as in one piece, and no read is longer than a window.
+TEST(ScanEmbeddedJpegs, FindsAcrossTheEdgesOfTheWindowsItReads) {
+  constexpr size_t MiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    size_t at;
+    size_t size;
+    bool found;
+  };
+  const Case cases[] = {
+      {"across the first window's edge", 30 * MiB, 4 * MiB, true},
+      {"starting in the last bytes of a window", 32 * MiB - 7, 2 * MiB, true},
+      {"16 MiB, ending in the next window", 20 * MiB, 16 * MiB, true},
+      {"a byte over 16 MiB", 20 * MiB, 16 * MiB + 2, false},
+      {"far on", 70 * MiB, 3000, true},
+  };
+  for (const Case& c : cases) {
+    std::string bytes(c.at + c.size + MiB, 'x');
+    bytes.replace(c.at, c.size, jpeg_of(c.size, 'p'));
+    size_t longest = 0;
+    const ReadRange memory = in_memory(bytes);
+    const ReadRange read = [&](uint64_t offset, uint64_t length) {
+      longest = std::max<size_t>(longest, length);
+      return memory(offset, length);
+    };
+    const auto segments = scan_embedded_jpegs(PREVIEW_SEARCH_BYTES, read);
+    ASSERT_TRUE(segments.ok()) << c.name;
+    const std::vector<JpegSegment> expected =
+        c.found ? std::vector<JpegSegment>{{c.at, c.at + c.size}} : std::vector<JpegSegment>{};
+    EXPECT_EQ(*segments, expected) << c.name;
+    EXPECT_LE(longest, 32 * MiB) << c.name;
   }
 }
 
