@@ -10,7 +10,7 @@
 // document holds the two marker comments below: the stylesheets are joined in
 // the order the style index imports them into one style element, and the
 // bundle (which ends with the start-up call) goes inside one strict function
-// scope. tests/page/page-document.js joins the parts the same way. The values file
+// scope. tests/page/harness.js joins the parts the same way. The values file
 // holds NAME=value lines; each @NAME@ in the bundle becomes its value. A name
 // of the bundle without a value, or a value whose name the bundle lacks, fails.
 #include <brotli/encode.h>
