@@ -4,7 +4,7 @@
 //
 //   kivrana-pack <index.html> <bundle.js> <values> <out html> <out cpp> <style index>
 //
-// Each "<!-- page-part js/<folder>/<name>.html -->" line of the document is
+// Each marker "<!-- page-part js/<folder>/<name>.html -->" of the document is
 // replaced by that part (a feature's markup beside its module, relative to the
 // document's folder); every part under js/ is placed exactly once. The
 // document holds the two marker comments below: the stylesheets are joined in
