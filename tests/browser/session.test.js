@@ -96,6 +96,9 @@ test('a culling session by keys and clicks, in English and German', { timeout: T
     await chooseInMenu(page, '#filterSel', 'raw');
     assert.equal(await shown(page), 'IMG_0081.DNG');
     await pressAndSee(page, [['ArrowRight', 'IMG_0082.DNG']]);
+    // the RAW-only DNG is shown at its embedded preview's size
+    await page.waitForFunction(() => document.getElementById('exifOverlay').textContent.includes('1024 × 683 px'),
+      null, { timeout: 20_000 });
     await chooseInMenu(page, '#filterSel', 'all');
     assert.equal(await shown(page), PHOTOS[0], 'another kind of photo starts at the first');
     await pressAndSee(page, [['ArrowRight', PHOTOS[1]]]);
@@ -119,7 +122,9 @@ test('a culling session by keys and clicks, in English and German', { timeout: T
       await page.waitForSelector(dialog, { state: 'hidden', timeout: 2000 });
     }
 
-    // favourites: a JPEG, a portrait RAW pair, a RAW-only photo and one under a Japanese name
+    // favourites, after a click on the photo: a JPEG, a portrait RAW pair, one under a Japanese name and a
+    // JPEG by the button
+    await page.click('#stage', { position: { x: 300, y: 200 } });
     await page.keyboard.press('Insert');
     await pressAndSee(page, [['PageDown', PHOTOS[10]], ['ArrowRight', PHOTOS[11]], ['ArrowRight', PHOTOS[12]]]);
     await page.keyboard.press('Enter');

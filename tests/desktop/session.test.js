@@ -89,11 +89,12 @@ async function toSelectMode(app) {
   await waitUntil(() => read(app, "!document.body.classList.contains('view-mode')"), 10000, 'select mode');
 }
 
-/** Runs the deletion dialog for good: the run button asks once more, the second click deletes. */
-async function deleteCandidates(app, total) {
+/** Runs the deletion dialog for good (the run button asks once more); checks the open dialog's screen when told where. */
+async function deleteCandidates(app, total, where) {
   await app.execute("document.getElementById('btnDelBulk').scrollIntoView({ block: 'center' });");
   await clickOn(app, '#btnDelBulk');
   await dialogIs(app, 'delModal', true);
+  if (where) await checkScreen(app, where);
   await clickOn(app, '#delModeDelete');
   await clickOn(app, '#btnDelRun');
   await waitUntil(() => read(app, "!document.getElementById('delWarn').hidden"), 5000, 'the warning');
@@ -151,7 +152,9 @@ test('a culling session by keys and clicks, in English and German', TIMEOUT, asy
       await dialogIs(app, dialog, false, 'after Escape');
     }
 
-    // favourites: a JPEG, a portrait RAW pair, one under a Japanese name and a JPEG by the button
+    // favourites, after a click on the photo: a JPEG, a portrait RAW pair, one under a Japanese name and a
+    // JPEG by the button
+    await clickOn(app, '#stage', { x: 300, y: 200 });
     await pressKeys(app, 'Insert');
     await pressAndSee(app, [['Next', PHOTOS[10]], ['Right', PHOTOS[11]], ['Right', PHOTOS[12]]]);
     await pressKeys(app, 'Return');
@@ -174,7 +177,7 @@ test('a culling session by keys and clicks, in English and German', TIMEOUT, asy
     assert.ok(await stageShare(app) >= 0.4, `the stage holds ${await stageShare(app)} of the window`);
 
     // deleting the five for good: the shown photo stays shown
-    await deleteCandidates(app, 99);
+    await deleteCandidates(app, 99, 'English, deletion dialog');
     assert.equal(await shown(app), 'IMG_0056.JPG', 'the shown photo survived and stays shown');
     const gone = ['IMG_0043.JPG', 'IMG_0043.NEF', 'IMG_0044.JPG', 'IMG_0045.JPG', 'IMG_0046.JPG', 'IMG_0047.JPG', 'IMG_0047.NEF'];
     assert.deepEqual(fs.readdirSync(dir).sort(), [...Object.keys(FILES).filter((name) => !gone.includes(name)), LIST].sort());
