@@ -91,6 +91,10 @@ test('a culling session by keys and clicks, in English and German', { timeout: T
     assert.equal(await shown(page), 'IMG_0001.JPG');
     await pressAndSee(page, [['ArrowRight', PHOTOS[1]], [' ', PHOTOS[2]], ['PageDown', PHOTOS[12]], ['PageUp', PHOTOS[2]],
       ['End', PHOTOS[103]], ['ArrowRight', PHOTOS[0]], ['ArrowLeft', PHOTOS[103]], ['Home', PHOTOS[0]]]);
+    // the key help's "10 forward / back" row names PageDown, the key that went forward, first
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('kbd')]
+      .filter((k) => /^Page(Up|Down)$/.test(k.textContent) && !k.closest('button')).map((k) => k.textContent)),
+    ['PageDown', 'PageUp']);
 
     // a choice in the filter menu, then the keys page again
     await chooseInMenu(page, '#filterSel', 'raw');
