@@ -72,11 +72,12 @@ async function chooseInMenu(page, selector, value) {
   assert.equal(await page.$eval(selector, (sel) => sel.value), value);
 }
 
-/** Faults on screen now; the photo stage's share of the window in select mode. */
+/** Nothing on screen now shows Japanese outside the names, clips its label or lies outside its room. */
 async function checkScreen(page, where) {
   assert.deepEqual(await page.evaluate(screenFaults, { kept: KEPT }), { japanese: [], clipped: [], outside: [] }, where);
 }
 
+/** The photo stage's share of the window. */
 async function stageShare(page) {
   return page.evaluate(() => {
     const box = document.getElementById('stage').getBoundingClientRect();

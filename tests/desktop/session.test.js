@@ -65,10 +65,12 @@ async function chooseInMenu(app, selector, value) {
   assert.equal(await waitFor(() => app.execute('return document.querySelector(arguments[0]).value;', [selector]), value), value);
 }
 
+/** Nothing on screen now shows Japanese outside the names, clips its label or lies outside its room. */
 async function checkScreen(app, where) {
   assert.deepEqual(await app.execute(FAULTS, [{ kept: KEPT }]), { japanese: [], clipped: [], outside: [] }, where);
 }
 
+/** The photo stage's share of the window. */
 const stageShare = (app) => read(app, `(() => { const box = document.getElementById('stage').getBoundingClientRect();
   return (box.width * box.height) / (innerWidth * innerHeight); })()`);
 
