@@ -1,12 +1,13 @@
 'use strict';
 // What a user would see as faults on the page as it stands, for both builds:
 // shown texts and tooltips that still hold Japanese in another language, and
-// controls whose content is wider than their box or that lie outside the window.
+// controls whose content is wider than their box, that lie outside their room
+// or that another control covers.
 // screenFaults runs in the page (its source is sent as it is).
 
 /**
  * @param {{kept: string[]}} options kept: file names and other strings a shown text may hold in Japanese
- * @returns {{japanese: string[], clipped: string[], outside: string[]}}
+ * @returns {{japanese: string[], clipped: string[], outside: string[], covered: string[]}}
  */
 function screenFaults({ kept }) {
   // Kana and the common CJK ideographs; the long-vowel mark and punctuation alone do not count.
@@ -14,12 +15,12 @@ function screenFaults({ kept }) {
   const keptLongestFirst = [...kept].sort((a, b) => b.length - a.length);
   const japanese = (text) => JAPANESE.test(keptLongestFirst.reduce((t, k) => t.split(k).join(''), text));
   const shown = (el) => {
-    if (!el.getClientRects().length) return false;
-    const style = getComputedStyle(el);
-    return style.visibility !== 'hidden' && Number(style.opacity) > 0;
+    if (!el.getClientRects().length || getComputedStyle(el).visibility === 'hidden') return false;
+    for (let up = el; up; up = up.parentElement) if (Number(getComputedStyle(up).opacity) === 0) return false;
+    return true;
   };
   const label = (el) => `${el.tagName.toLowerCase()}${el.id ? `#${el.id}` : ''}${el.className && typeof el.className === 'string' ? `.${el.className.trim().split(/\s+/).join('.')}` : ''}`;
-  const found = { japanese: [], clipped: [], outside: [] };
+  const found = { japanese: [], clipped: [], outside: [], covered: [] };
   // Places that show file names, the brand, the change-log body and the language names as they stand.
   const NAMES = '[data-no-i18n], .fname, .nm, .tname, #curName, #brandName, #changelogBody';
 
@@ -67,6 +68,23 @@ function screenFaults({ kept }) {
     }
     if (within && (box.left < within.left - 0.5 || box.right > within.right + 0.5)) {
       found.outside.push(`${label(el)} "${el.textContent.trim()}" at ${Math.round(box.left)}..${Math.round(box.right)}, room ${Math.round(within.left)}..${Math.round(within.right)}`);
+    }
+  }
+  // A control drawn over another one hides part of its label; what lies behind an open dialog is not shown.
+  const CONTROLS = 'button, select, [role="button"]';
+  for (const el of document.body.querySelectorAll(CONTROLS)) {
+    if (!shown(el) || el.closest(NAMES)) continue;
+    const box = el.getBoundingClientRect();
+    if (box.width < 8 || box.height < 4) continue;
+    for (const x of [box.left + 3, box.left + box.width / 2, box.right - 3]) {
+      const top = document.elementFromPoint(x, box.top + box.height / 2);
+      if (!top || el.contains(top)) continue;
+      if (top.closest('.modal-backdrop') && !el.closest('.modal-backdrop')) break;
+      const over = top.closest(CONTROLS);
+      if (over && !over.contains(el)) {
+        found.covered.push(`${label(el)} "${el.textContent.trim()}" under ${label(over)}`);
+        break;
+      }
     }
   }
   return found;

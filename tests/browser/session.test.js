@@ -74,7 +74,7 @@ async function chooseInMenu(page, selector, value) {
 
 /** Nothing on screen now shows Japanese outside the names, clips its label or lies outside its room. */
 async function checkScreen(page, where) {
-  assert.deepEqual(await page.evaluate(screenFaults, { kept: KEPT }), { japanese: [], clipped: [], outside: [] }, where);
+  assert.deepEqual(await page.evaluate(screenFaults, { kept: KEPT }), { japanese: [], clipped: [], outside: [], covered: [] }, where);
 }
 
 /** The photo stage's share of the window. */

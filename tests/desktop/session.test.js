@@ -67,7 +67,7 @@ async function chooseInMenu(app, selector, value) {
 
 /** Nothing on screen now shows Japanese outside the names, clips its label or lies outside its room. */
 async function checkScreen(app, where) {
-  assert.deepEqual(await app.execute(FAULTS, [{ kept: KEPT }]), { japanese: [], clipped: [], outside: [] }, where);
+  assert.deepEqual(await app.execute(FAULTS, [{ kept: KEPT }]), { japanese: [], clipped: [], outside: [], covered: [] }, where);
 }
 
 /** The photo stage's share of the window. */
