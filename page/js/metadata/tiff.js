@@ -212,7 +212,7 @@ const valSize = (type, count) => (type <= 12 ? TIFF_UNIT_SIZES[type] : 1) * coun
 
 /** Unsigned (or signed) rational at pos, 0 for a zero denominator; null past the end. */
 function ratAt(v, le, pos, signed) {
-  if (!(pos >= 0 && pos + 8 <= v.byteLength)) return null;
+  if (!fitsIn(v.byteLength, pos, 8)) return null;
   const den = signed ? v.getInt32(pos + 4, le) : v.getUint32(pos + 4, le);
   if (den === 0) return 0;
   return (signed ? v.getInt32(pos, le) : v.getUint32(pos, le)) / den;
