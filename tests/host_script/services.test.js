@@ -52,6 +52,7 @@ test('the file calls send the arguments the host reads', async () => {
   await host.fs.mkdir('/p/out', { recursive: true });
   await host.fs.copyFile('/p/a.jpg', '/p/out/a.jpg');
   await host.fs.remove('/p/a.jpg');
+  await host.fs.realPath('/p');
   assert.deepEqual(calls.map((c) => [c.command, argsOf(c)]), [
     ['fs.readDir', { path: '/p' }],
     ['fs.readFile', { path: '/p/a.jpg' }],
@@ -60,6 +61,7 @@ test('the file calls send the arguments the host reads', async () => {
     ['fs.mkdir', { path: '/p/out', recursive: true }],
     ['fs.copyFile', { from: '/p/a.jpg', to: '/p/out/a.jpg' }],
     ['fs.remove', { path: '/p/a.jpg' }],
+    ['fs.realPath', { path: '/p' }],
   ]);
 });
 
@@ -84,6 +86,15 @@ test('a render sends its options and unframes the sized copy', async () => {
   const out = await host.image.render('/p/a.jpg', { width: 640, quality: 0.9, orientation: 6, extra: 1 });
   assert.deepEqual([out.width, out.height, [...out.jpeg]], [640, 427, [0xff, 0xd8, 0xff, 0xd9]]);
   assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 640, quality: 0.9, orientation: 6 });
+});
+
+test('a render names its photo and lane; keep sends the photos still wanted', async () => {
+  const { host, calls } = loadHost((command) => (command === 'image.keep' ? json(null) : framedAnswer(1, 1, new Uint8Array([0xff]))));
+  await host.image.render('/p/a.jpg', { width: 30, ticket: 'IMG_0001', shown: 0 });
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 30, ticket: 'IMG_0001', shown: false });
+  assert.equal(await host.image.keep(['IMG_0001', 7]), undefined);
+  assert.equal(calls[1].command, 'image.keep');
+  assert.deepEqual(argsOf(calls[1]), { tickets: ['IMG_0001', '7'] });
 });
 
 test('a crop travels as its four numbers, in the options of both renders', async () => {
@@ -128,6 +139,15 @@ test('message and ask share the message operation; ask is true only for yes', as
     { text: '削除しますか？', buttons: 'yesNo' },
     { text: '削除しますか？', buttons: 'yesNo' },
   ]);
+});
+
+test('a RAW file\'s preview JPEGs are asked for by its path and come back as bytes', async () => {
+  const { host, calls } = loadHost(() => bytes(new Uint8Array([0, 0, 0, 0])));
+  const out = await host.metadata.rawPreview('/p/a.nef');
+  assert.ok(out instanceof Uint8Array);
+  assert.deepEqual([...out], [0, 0, 0, 0]);
+  assert.equal(calls[0].command, 'metadata.rawPreview');
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.nef' });
 });
 
 test('each kind of head sends the paths as texts and hands back the packed bytes', async () => {

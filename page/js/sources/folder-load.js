@@ -17,7 +17,7 @@ import { applyFilter } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
-import { desktopLoadToken, endStagedLoad, setRoot } from './root.js';
+import { desktopLoadToken, endStagedLoad, learnRootRealPath, setRoot } from './root.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
 
@@ -75,6 +75,7 @@ async function desktopLoadFolder(dir, startName) {
     if (stale()) return;
     const files = photoListing(listing);
     setRoot(null, false, dir);
+    if (hostFs('realPath')) learnRootRealPath(T.fs, dir);
     const label = splitPath(dir).name || dir;
     if (!files.length) {
       loadEntries([], label);

@@ -3,6 +3,8 @@
 
 import { $, click, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
+import { closeChangelog } from '../i18n/changelog.js';
+import { closeSettings } from '../i18n/settings-ui.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, isSet, viewList } from '../library/view-list.js';
@@ -107,18 +109,34 @@ function onStageTouchEnd(e) {
   if (Math.abs(dx) > SWIPE_MIN_PX) go(dx < 0 ? 1 : -1);
 }
 
-/** No focus change, caret or text selection on the photo; view mode at fit keeps it for the window drag. */
+/** A focused control gives the focus back, so the keys act on the photo after a click on it. */
+function releaseFocus() {
+  const active = /** @type {HTMLElement|null} */ (document.activeElement);
+  if (active && active !== document.body && typeof active.blur === 'function') active.blur();
+}
+
+/**
+ * No focus change, caret or text selection on the photo; view mode at fit keeps it for the window
+ * drag. A menu or field that held the focus gives it back either way.
+ */
 function onStageMouseDown(e) {
   if (insideButton(e.target)) return;
+  releaseFocus();
   if (desktopMode && document.body.classList.contains('view-mode') && isFitZoom(zoomS)) return;
   e.preventDefault();
 }
 
-/** @type {[string, () => void][]} dialogs that take Escape and leave every other key alone while open */
+/**
+ * Every modal dialog: while one is open, Escape closes the one on top and every other key is left
+ * to the dialog. Listed top first: a later dialog in the document lies over an earlier one.
+ * @type {[string, () => void][]}
+ */
 const BLOCKING_DIALOGS = [
+  ['changelogModal', () => closeChangelog()],
+  ['settingsModal', () => closeSettings()],
   ['feedbackModal', () => closeFeedbackDialog()],
-  ['bulkModal', () => closeBulkDialog()],
   ['delModal', () => closeDelDialog()],
+  ['bulkModal', () => closeBulkDialog()],
 ];
 
 /** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
@@ -185,6 +203,14 @@ function onDocumentClick(e) {
   if (btn && document.activeElement === btn) btn.blur();
 }
 
+/** A choice in a menu outside the dialogs gives the focus back, so the next key acts on the photo. */
+function onDocumentChange(e) {
+  const target = e.target;
+  if (!target || target.tagName !== 'SELECT' || document.activeElement !== target) return;
+  if (typeof target.closest === 'function' && target.closest('.modal-backdrop')) return;
+  target.blur();
+}
+
 // The user's own actions, seen before any handler: background work gives way to them, not to
 // the shows that a merge, a scan or a restore makes.
 const USER_ACTIONS = ['keydown', 'pointerdown', 'wheel', 'click'];
@@ -198,6 +224,7 @@ function inputListeners() {
       [document, type, noteInteraction, USER_ACTION_OPTIONS])),
     [document, 'keydown', onKeyDown],
     [document, 'click', onDocumentClick],
+    [document, 'change', onDocumentChange],
     [mainImg, 'dragstart', preventDefault],
     [stage, 'wheel', onStageWheel, { passive: false }],
     [stage, 'pointerdown', onStagePointerDown],
