@@ -34,8 +34,9 @@ function buildTools() {
   build('compositing_mode.cpp', COMPOSITING_MODE, [`-I${src}`, path.join(src, 'shell', 'compositing_policy.cpp'),
     path.join(core, 'gl_renderer.cpp'), ...pkgConfig('gtk+-3.0', 'webkit2gtk-4.1', 'epoxy')]);
   build('native_decode.cpp', NATIVE_DECODE, ['-DNDEBUG', `-I${path.join(__dirname, '..', 'src')}`,
-    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), path.join(core, 'jpeg_scans.cpp'),
-    ...pkgConfig('libturbojpeg')]);
+    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), path.join(core, 'jpeg_decoder.cpp'),
+    path.join(core, 'jpeg_scans.cpp'),
+    ...pkgConfig('libturbojpeg', 'libjpeg')]);
 }
 
 // A private X server with a white root, so the dark page stands out from the
