@@ -28,8 +28,8 @@ function buildTools() {
   build('bare_window.cpp', BARE_WINDOW, pkgConfig('gtk+-3.0', 'webkit2gtk-4.1'));
   const core = path.join(__dirname, '..', 'src', 'core');
   build('native_decode.cpp', NATIVE_DECODE, ['-DNDEBUG', `-I${path.join(__dirname, '..', 'src')}`,
-    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), path.join(core, 'jpeg_scans.cpp'),
-    ...pkgConfig('libturbojpeg')]);
+    path.join(core, 'dct_scale.cpp'), path.join(core, 'jpeg_codec.cpp'), path.join(core, 'jpeg_decoder.cpp'),
+    path.join(core, 'jpeg_scans.cpp'), ...pkgConfig('libturbojpeg', 'libjpeg')]);
 }
 
 // A private X server with a white root, so the dark page stands out from the

@@ -196,6 +196,17 @@ test('thumbnails are made only for tiles that come into view, a few at once, and
   assert.equal(page.get('filmSig').startsWith('other#'), true);
 });
 
+test('the number of thumbnails made at once follows the processors the engine reports', async () => {
+  for (const [processors, atOnce] of [[undefined, 3], [2, 3], [4, 3], [8, 7], [16, 15]]) {
+    const page = await stripPage(names(20), { options: { navigator: { hardwareConcurrency: processors } } });
+    page.visibility.reveal(tiles(page));
+    await drain(page);
+    assert.equal(pendingThumbs(page), atOnce, `${processors} processors`);
+    await finishThumbs(page);
+    assert.equal(thumbCalls(page).length, 20, `${processors} processors: every tile gets its thumbnail`);
+  }
+});
+
 test('a tile whose index now holds another photo asks for nothing', async () => {
   const page = await stripPage(names(4));
   const old = tiles(page)[0];

@@ -1,7 +1,7 @@
 // Thumbnails: a JPEG 192 px wide of each photo for the filmstrip, made once
 // per photo and kept until a new source replaces the folder or the photo is
-// removed. Only a few are made at once, so the shown photo and its preload
-// always find room in the host's decode queue.
+// removed. About one is made at once per processor the engine reports, and
+// never fewer than 3; the host keeps a worker free for the shown photo.
 
 import { isHostBusy } from '../host/bridge.js';
 import { fileBlob } from '../host/host-file.js';
@@ -14,7 +14,16 @@ import { dispFile } from './raw-preview.js';
 
 const THUMB_WIDTH = 192;
 const THUMB_QUALITY = 0.82;
-const THUMB_RENDERS_AT_ONCE = 3;
+const MIN_THUMB_RENDERS = 3;
+
+/**
+ * How many thumbnails are made at once: one per processor but one, at least 3.
+ * @param {number|undefined} processors the engine's processor count, if any
+ */
+export function thumbRendersAtOnce(processors) {
+  return Math.max(MIN_THUMB_RENDERS, Number.isInteger(processors) ? processors - 1 : 0);
+}
+const THUMB_RENDERS_AT_ONCE = thumbRendersAtOnce(typeof navigator === 'undefined' ? undefined : navigator.hardwareConcurrency);
 
 /** @type {Map<string, string>} photo key → object URL of its thumbnail, or of its display source */
 export let thumbCache = new Map();
