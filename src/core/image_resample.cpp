@@ -1,9 +1,11 @@
 #include "core/image_resample.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/resample_passes.hpp"
@@ -13,20 +15,31 @@ namespace {
 
 constexpr int C = RgbImage::CHANNELS;
 
-// Working memory kept by each thread from one call to the next, so a decode
+// Working memory kept by a thread from one call to the next, so a decode
 // worker rendering photo after photo does not fault in and clear a fresh
-// buffer each time; a larger one than this is released after use.
-constexpr std::size_t KEPT_SCRATCH_BYTES = std::size_t{32} << 20;
+// buffer each time. All threads together keep at most this much; past it a
+// thread releases its buffers after use.
+constexpr std::size_t KEPT_SCRATCH_BYTES = std::size_t{64} << 20;
+std::atomic<std::size_t> kept_scratch_bytes{0};
 
 struct Scratch {
   std::vector<uint8_t> row;     // one source row with room for taps past its end
   std::vector<uint8_t> across;  // the rows the vertical pass reads, resized across
   std::vector<const uint8_t*> sources;
+  std::size_t counted = 0;      // this thread's part of kept_scratch_bytes
 
   void trim() {
-    if (across.capacity() > KEPT_SCRATCH_BYTES) std::vector<uint8_t>().swap(across);
-    if (row.capacity() > KEPT_SCRATCH_BYTES) std::vector<uint8_t>().swap(row);
+    kept_scratch_bytes -= std::exchange(counted, 0);
+    const std::size_t held = across.capacity() + row.capacity();
+    if (kept_scratch_bytes.fetch_add(held) + held <= KEPT_SCRATCH_BYTES) {
+      counted = held;
+      return;
+    }
+    kept_scratch_bytes -= held;
+    std::vector<uint8_t>().swap(across);
+    std::vector<uint8_t>().swap(row);
   }
+  ~Scratch() { kept_scratch_bytes -= counted; }
 };
 
 thread_local Scratch scratch;
