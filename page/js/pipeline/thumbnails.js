@@ -20,10 +20,11 @@ const MIN_THUMB_RENDERS = 3;
  * How many thumbnails are made at once: one per processor but one, at least 3.
  * @param {number|undefined} processors the engine's processor count, if any
  */
-export function thumbRendersAtOnce(processors) {
+function thumbRendersAtOnce(processors) {
   return Math.max(MIN_THUMB_RENDERS, Number.isInteger(processors) ? processors - 1 : 0);
 }
-const THUMB_RENDERS_AT_ONCE = thumbRendersAtOnce(typeof navigator === 'undefined' ? undefined : navigator.hardwareConcurrency);
+const THUMB_RENDERS_AT_ONCE = thumbRendersAtOnce(
+  typeof navigator === 'undefined' ? undefined : navigator.hardwareConcurrency);
 
 /** @type {Map<string, string>} photo key → object URL of its thumbnail, or of its display source */
 export let thumbCache = new Map();
