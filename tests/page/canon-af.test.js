@@ -11,7 +11,7 @@ const decodeAfAreas = page.get('decodeAfAreas');
 const decodeAfOld = page.get('decodeAfOld');
 
 const near = (a, b, label) => assert.ok(Math.abs(a - b) < 1e-9, `${label}: ${a} vs ${b}`);
-const any = (vals, tag = 0x0026, orientation = 1, powerShot = false) => plain(decodeAfAny(vals, tag, orientation, powerShot));
+const any = (vals, tag = 0x0026, orientation = 1, compact = false) => plain(decodeAfAny(vals, tag, orientation, compact));
 
 /** A size-word array: header, then body; the first value is set to the byte length. */
 function sizeWord({ n, valid = 1, image = [6000, 4000], af = [6000, 4000], body }) {
@@ -123,7 +123,7 @@ test('an AFInfo array is never read with the size-word layout', () => {
   assert.equal(any(T3I, 0x003C).info.tag, 'AFInfo3');
 });
 
-test('PowerShot arrays count y downwards and name the primary point', () => {
+test('compact arrays count y downwards and name the primary point', () => {
   const eos = any(S230, 0x0012);
   const ps = any(S230, 0x0012, 1, true);
   for (const r of [eos, ps]) {
@@ -141,4 +141,61 @@ test('orientation 6 turns the Canon points', () => {
   const r = any(classic({ xs: [1500], ys: [1000], focus: [0] }), 0x0026, 6);
   near(r.display[0].x, 1 - 0.25, 'x');
   near(r.display[0].y, 0.75, 'y');
+});
+
+// A compact's AFInfo in centre AF: the classic layout, valid 1 and an image width that the
+// SLR-era layout would take as a selected index and a mask.
+const CENTRE_AF = [9, 1, 3072, 2304, 1536, 230, 276, 41, ...new Array(18).fill(0), 1, 0];
+
+test('AFInfo reads with the classic layout when its image size has a stored image\'s shape', () => {
+  const withSize = (w, h, valid = 1) => [9, valid, w, h, ...CENTRE_AF.slice(4)];
+  const classic = [0.5, 0.5, true, true];
+  const slrEra = [0.5 + 276 / 1000, 0.5, false, true]; // point 1 of a 1000 × 1536 frame, selected
+  const cases = [
+    ['4:3', withSize(3072, 2304), classic],
+    ['16:9', withSize(3264, 1836), classic],
+    ['3:2 upright', withSize(2048, 3072), classic],
+    ['the AF image\'s shape', withSize(3072, 460), classic],
+    ['no image shape', withSize(3072, 1000), slrEra],
+    ['no image shape, the SLR-era reading fails', withSize(3072, 1000, 9), classic],
+  ];
+  for (const [label, vals, [x, y, focus, selected]] of cases) {
+    const r = any(vals, 0x0012, 1, true);
+    assert.equal(r.display.length, 1, label);
+    const p = r.display[0];
+    assert.deepEqual([p.focus, p.selected], [focus, selected], label);
+    near(p.x, x, `${label}: x`);
+    near(p.y, y, `${label}: y`);
+  }
+});
+
+test('slots past the valid count are neither read nor checked', () => {
+  const junk = 5000; // off a 6000 × 4000 AF image from the centre
+  const coordinateBody = (valid) => sizeWord({ n: 3, valid, body: [600, 400, 300, -300, junk, 200, 0, junk, 0b111] });
+  const cases = [
+    ['classic', (valid) => classic({ valid, xs: [300, -300, junk], ys: [200, 0, junk], focus: [0, 1, 2] })],
+    ['coordinate body', coordinateBody],
+  ];
+  for (const [label, make] of cases) {
+    const r = any(make(2));
+    assert.deepEqual([r.total, r.valid, r.display.length], [3, 2, 2], label);
+    near(r.display[0].x, 0.55, `${label}: x`);
+    near(r.display[0].y, 0.45, `${label}: y`);
+    assert.equal(decodeAfAny(make(3), 0x0026, 1), null, `${label}: junk in a valid slot rejects the array`);
+  }
+});
+
+test('a compact\'s four-array body names its selection by the primary index, AFInfo3 by none', () => {
+  const n = 100;
+  const m = 7;
+  const col = (a, b) => [a, b, ...new Array(n - 2).fill(0)];
+  // slot 0 at the left, slot 1 at the right; the word after the in-focus mask names slot 0, the primary word slot 1
+  const vals = sizeWord({
+    n, valid: 2, af: [1000, 1000],
+    body: [...col(100, 100), ...col(100, 100), ...col(-250, 250), ...col(0, 0), ...mask(n, []), 1, ...new Array(m).fill(0), 1],
+  });
+  const selected = (tag, compact) => any(vals, tag, 1, compact).display.map((p) => [p.x, p.selected]);
+  assert.deepEqual(selected(0x0026, false), [[0.25, true]]);
+  assert.deepEqual(selected(0x0026, true), [[0.75, true]]);
+  assert.deepEqual(selected(0x003C, true), [[0.25, false], [0.75, false]], 'unmarked: the slots that hold values');
 });

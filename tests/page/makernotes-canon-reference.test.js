@@ -5,15 +5,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync } = require('node:child_process');
 const { countingFile, loadReader, plain } = require('./tiff-writer.js');
 const { FIXTURES } = require('../fixtures');
+const { hasExiftool, AF_TAGS, exiftoolTags, theirPoints, anyInFocus } = require('./canon-exiftool.js');
 
-const hasExiftool = spawnSync('exiftool', ['-ver']).status === 0;
-const TAGS = ['IFD0:Model', 'IFD0:Orientation', 'Canon:OwnerName', 'Canon:LensModel', 'Canon:NumAFPoints',
-  'Canon:ValidAFPoints', 'Canon:AFImageWidth', 'Canon:AFImageHeight', 'Canon:AFAreaXPositions',
-  'Canon:AFAreaYPositions', 'Canon:AFAreaWidths', 'Canon:AFAreaHeights', 'Canon:AFAreaWidth', 'Canon:AFAreaHeight',
-  'Canon:AFPointsInFocus', 'Canon:AFPointsSelected', 'Canon:PrimaryAFPoint'];
+const TAGS = [...AF_TAGS, 'Canon:OwnerName', 'Canon:LensModel'];
 
 // file → what the reader must show beyond exiftool's points
 const FILES = [
@@ -30,36 +27,9 @@ const FILES = [
   ['raw/canon_eos_6d.dng', '6D DNG: no AF data'],
 ];
 
-const list = (v) => (v === undefined ? [] : String(v).split(' ').map(Number));
-const bit = (words, i) => ((words[i >> 4] || 0) >> (i & 15)) & 1;
-
-/** exiftool's in-focus and selected points as fractions of the upright image. */
-function theirPoints(e) {
-  const n = e['Canon:NumAFPoints'];
-  const xs = list(e['Canon:AFAreaXPositions']);
-  const ys = list(e['Canon:AFAreaYPositions']);
-  const widths = list(e['Canon:AFAreaWidths'] ?? e['Canon:AFAreaWidth']);
-  const focus = list(e['Canon:AFPointsInFocus']);
-  const selected = list(e['Canon:AFPointsSelected']);
-  const primary = e['Canon:PrimaryAFPoint'];
-  const yDown = !String(e['IFD0:Model']).includes('EOS');
-  const pts = [];
-  for (let i = 0; i < n; i++) {
-    const isSelected = selected.length ? bit(selected, i) === 1 : primary === i;
-    const inFocus = bit(focus, i) === 1;
-    if (!(inFocus || isSelected) || (widths.length === n && widths[i] === 0)) continue;
-    const sx = 0.5 + xs[i] / e['Canon:AFImageWidth'];
-    const dy = ys[i] / e['Canon:AFImageHeight'];
-    const sy = yDown ? 0.5 + dy : 0.5 - dy;
-    const [x, y] = e['IFD0:Orientation'] === 6 ? [1 - sy, sx] : [sx, sy];
-    pts.push({ x, y, selected: isSelected, focus: inFocus });
-  }
-  return pts;
-}
-
 test('Canon focus points of the fixture files match exiftool', { skip: !hasExiftool && 'no exiftool' }, async () => {
   const files = FILES.map(([rel]) => path.join(FIXTURES, rel));
-  const reference = JSON.parse(execFileSync('exiftool', ['-j', '-n', '-G1', ...TAGS.map((t) => `-${t}`), ...files]).toString('utf8'));
+  const reference = exiftoolTags(files, TAGS);
   const parseExif = loadReader().get('parseExif');
   for (const [[rel, label], e] of FILES.map((f, i) => [f, reference[i]])) {
     const r = plain(await parseExif(countingFile(path.basename(rel), fs.readFileSync(path.join(FIXTURES, rel)))));
@@ -78,7 +48,7 @@ test('Canon focus points of the fixture files match exiftool', { skip: !hasExift
       assert.equal(mine.selected, p.selected, `${label}: point ${i} selected`);
     });
     // with nothing in focus the primary point stands in for it
-    if (list(e['Canon:AFPointsInFocus']).some((w) => w !== 0)) {
+    if (anyInFocus(e)) {
       assert.deepEqual(r.af.display.map((p) => p.focus), theirs.map((p) => p.focus), `${label}: in focus`);
     }
   }

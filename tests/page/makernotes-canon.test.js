@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { TYPE, buildTiff, box, uuidBox, loadReader, plain } = require('./tiff-writer.js');
+const { w16, w32, shorts, afEntry, canonNote, withCanonNote } = require('./canon-note.js');
 const { FIXTURES } = require('../fixtures');
 
 const page = loadReader();
@@ -13,53 +14,10 @@ const parseTiff = page.get('parseTiff');
 const parseCr3Buffer = (b) => plain(page.get('parseCr3Buffer')(b));
 const read = (buf) => plain(parseTiff(new DataView(buf.buffer, buf.byteOffset, buf.length), 0, {}));
 
-const w16 = (n, le) => { const b = Buffer.alloc(2); le ? b.writeUInt16LE(n & 0xFFFF) : b.writeUInt16BE(n & 0xFFFF); return b; };
-const w32 = (n, le) => { const b = Buffer.alloc(4); le ? b.writeUInt32LE(n) : b.writeUInt32BE(n); return b; };
-const shorts = (vals, le) => Buffer.concat(vals.map((v) => w16(v, le)));
-
 // A classic AFInfo2 array: one point at (0.6, 0.5) of a 6000 × 4000 AF image, in focus.
 const AF_ONE = [1, 1, 6000, 4000, 6000, 4000, 300, 300, 600, 0, 1];
 const OWNER = { tag: 0x0009, type: TYPE.ASCII, data: Buffer.from('Ayako Mori\0', 'latin1') };
 const MODEL = { tag: 0x0006, type: TYPE.ASCII, data: Buffer.from('Canon EOS 5D\0', 'latin1') };
-const afEntry = (vals, le, tag = 0x0026) => ({ tag, type: TYPE.SHORT, data: shorts(vals, le) });
-
-/**
- * A Canon maker note: `rel` bytes of padding, then an IFD of `entries` in byte order `le`
- * and their values; value offsets count from the TIFF start (`at`), or from the note start
- * for the note or an entry with `base` "note".
- */
-function canonNote({ le = true, rel = 0, entries, base = 'tiff', head = Buffer.alloc(0) }) {
-  return (at) => {
-    const ifdAt = head.length + rel;
-    let valueAt = ifdAt + 2 + 12 * entries.length + 4;
-    const values = [];
-    const dir = [w16(entries.length, le)];
-    for (const e of entries) {
-      const count = e.count ?? e.data.length / { 1: 1, 2: 1, 3: 2, 7: 1 }[e.type];
-      let field;
-      if (e.data.length <= 4) field = Buffer.concat([e.data, Buffer.alloc(4 - e.data.length)]);
-      else {
-        field = w32(valueAt + ((e.base ?? base) === 'tiff' ? at : 0), le);
-        values.push(e.data);
-        valueAt += e.data.length;
-      }
-      dir.push(w16(e.tag, le), w16(e.type, le), w32(count, le), field);
-    }
-    return Buffer.concat([head, Buffer.alloc(rel), ...dir, w32(0, le), ...values]);
-  };
-}
-
-/** A TIFF in byte order `le` whose Exif IFD holds the maker note built by `note` (a function of its own position). */
-function withCanonNote(note, { le = true, model = 'Canon EOS 5D', orientation = 1 } = {}) {
-  const build = (bytes) => buildTiff({
-    le,
-    ifd0: [{ tag: 0x010F, type: TYPE.ASCII, value: 'Canon' }, { tag: 0x0110, type: TYPE.ASCII, value: model },
-      { tag: 0x0112, type: TYPE.SHORT, value: orientation }],
-    exif: [{ tag: 0x927C, type: TYPE.UNDEFINED, raw: bytes }],
-  });
-  const first = build(note(0));
-  return build(note(first.indexOf(note(0))));
-}
 
 test('the IFD is found at each candidate position and byte order', () => {
   const embedded = (le) => Buffer.concat([Buffer.alloc(8), Buffer.from(le ? 'II' : 'MM', 'latin1'), w16(42, le), w32(8, le)]);

@@ -7,7 +7,10 @@
 //            [8..] n x, [8+n..] n y, [8+2n..] mask of ceil(n/16) words, then the primary index
 // size word  [0] byte length, [1] area mode, [2] n, [3] valid, [4] [5] image size, [6] [7] AF image
 //            size, then four arrays (widths, heights, x, y) from [8], the in-focus mask and the
-//            selection mask; or [8] [9] area size, [10..] n x, [10+n..] n y, [10+2n..] in-focus mask
+//            selection mask (compacts: m + 1 further words, then the primary index); or [8] [9]
+//            area size, [10..] n x, [10+n..] n y, [10+2n..] in-focus mask
+// Slots past a valid count below n hold no area. Compacts (models without "EOS") count y
+// downwards from the centre.
 
 import { finishAf } from './focus-result.js';
 
@@ -15,6 +18,7 @@ import { finishAf } from './focus-result.js';
 /** @typedef {{pts: FocusPoint[], total: number, valid: ?number, fromCentre: boolean}} AfReading y up when fromCentre */
 
 const TAG_AF_INFO = 0x0012;
+const TAG_AF_INFO3 = 0x003C;
 const CENTRE_MIN = -0.08;
 const CENTRE_MAX = 1.08;
 const DEFAULT_BOX = 0.045;
@@ -24,6 +28,16 @@ const MAX_POINTS = 6000;
 const AREAS_MIN_POINTS = 100;
 const OLD_MIN_POINTS = 3;
 const OLD_TRAILER = 16; // values that may follow the SLR four-array body's masks
+// Long ÷ short side of the images cameras store; an AFInfo image size of another shape is no image size.
+const PHOTO_ASPECTS = [1, 4 / 3, 3 / 2, 5 / 3, 16 / 9];
+const ASPECT_TOLERANCE = 0.01;
+
+/**
+ * Where a four-array body names its selected points: a selection mask after the in-focus
+ * mask (EOS bodies), the primary index after m + 1 further words (compacts' AFInfo2), or
+ * nowhere (compacts' AFInfo3).
+ * @typedef {'mask' | 'primary' | 'none'} SelectionSource
+ */
 
 /** The name of an AF tag in the focus record. */
 export function afTagName(tag) {
@@ -43,6 +57,9 @@ const boxSide = (size, frame, lo, hi) => (size > 0 ? clamp(size / frame, lo, hi)
 
 /** True when the values hold a mask of n bits at start. */
 const maskFits = (vals, start, n) => start + maskWords(n) <= vals.length;
+
+/** The slots that hold areas: the first `valid` when the array records fewer valid points than n. */
+const slotsOf = (n, valid) => (valid > 0 && valid < n ? valid : n);
 
 const point = (x, y, w, h) => ({ x, y, w, h, focus: false, selected: false });
 
@@ -71,16 +88,28 @@ function primaryIndex(vals, afterMask) {
   return afterMask < vals.length ? vals[afterMask] : -1;
 }
 
+/** True when w × h has the shape of a stored image, or of the AF image afW × afH. */
+function hasPhotoShape(w, h, afW, afH) {
+  if (!(w > 100 && h > 100)) return false;
+  const near = (ratio, to) => Math.abs(ratio / to - 1) < ASPECT_TOLERANCE;
+  const aspect = Math.max(w, h) / Math.min(w, h);
+  return PHOTO_ASPECTS.some((a) => near(aspect, a)) || (afW > 0 && afH > 0 && near(w / h, afW / afH));
+}
+
+/** The classic layout, taken only when its image size [2] × [3] has the shape of a stored image. */
+const decodeAfV2Sized = (vals) => (hasPhotoShape(vals[2], vals[3], vals[4], vals[5]) ? decodeAfV2(vals) : null);
+
 /** The classic AFInfo2 layout, whose first value is the point count. */
 export function decodeAfV2(vals) {
   const n = vals[0];
   if (!(n >= 1 && n <= MAX_POINTS) || vals.length < 8 + 2 * n) return null;
+  const slots = slotsOf(n, vals[1]);
   const frames = [];
   if (vals[4] > 50 && vals[5] > 50) frames.push([vals[4], vals[5], true]);
   if (vals[2] > 100 && vals[3] > 100) frames.push([vals[2], vals[3], false], [vals[2], vals[3], true]);
   for (const [W, H, fromCentre] of frames) {
     const pts = [];
-    for (let i = 0; i < n; i++) {
+    for (let i = 0; i < slots; i++) {
       const X = vals[8 + i];
       const Y = vals[8 + n + i];
       const p = fromCentre
@@ -90,10 +119,10 @@ export function decodeAfV2(vals) {
       p.focus = bitSet(vals, 8 + 2 * n, i);
       pts.push(p);
     }
-    if (pts.length < n) continue;
+    if (pts.length < slots) continue;
     const primary = primaryIndex(vals, 8 + 2 * n + maskWords(n));
     const anyFocus = pts.some((p) => p.focus);
-    if (primary >= 0 && primary < n) {
+    if (primary >= 0 && primary < slots) {
       pts[primary].selected = true;
       if (!anyFocus) pts[primary].focus = true;
     }
@@ -104,22 +133,38 @@ export function decodeAfV2(vals) {
 }
 
 /**
- * The four-array body of a size-word array with many areas: focus from the in-focus
- * mask, `selected` from the selection mask; without either, the areas that hold values.
+ * The selected points of a four-array body of n areas whose in-focus mask starts at focusAt.
+ * @param {SelectionSource} source
+ * @returns {function(number): boolean}
  */
-export function decodeAfAreas(vals, n, afW, afH) {
+function selectionOf(vals, n, focusAt, source) {
   const m = maskWords(n);
+  if (source === 'mask') {
+    const fits = maskFits(vals, focusAt + m, n);
+    return (i) => fits && bitSet(vals, focusAt + m, i);
+  }
+  const at = focusAt + 2 * m + 1;
+  const primary = source === 'primary' && at < vals.length ? vals[at] : -1;
+  return (i) => i === primary;
+}
+
+/**
+ * The four-array body of a size-word array with many areas: focus from the in-focus
+ * mask, `selected` from the selection; without either, the areas that hold values.
+ * @param {SelectionSource} [selection]
+ */
+export function decodeAfAreas(vals, n, afW, afH, selection = 'mask') {
   const focusAt = 8 + 4 * n;
-  const selectAt = focusAt + m;
   const hasFocusMask = maskFits(vals, focusAt, n);
-  const hasSelectMask = hasFocusMask && maskFits(vals, selectAt, n);
+  const selectedAt = selectionOf(vals, n, focusAt, selection);
   const inFocus = (i) => hasFocusMask && bitSet(vals, focusAt, i);
-  const isSelected = (i) => hasSelectMask && bitSet(vals, selectAt, i);
+  const isSelected = (i) => hasFocusMask && selectedAt(i);
+  const count = slotsOf(n, vals[3]);
   const slots = [];
-  for (let i = 0; i < n; i++) if (inFocus(i) || isSelected(i)) slots.push(i);
+  for (let i = 0; i < count; i++) if (inFocus(i) || isSelected(i)) slots.push(i);
   const marked = slots.length > 0;
   if (!marked) {
-    for (let i = 0; i < n; i++) {
+    for (let i = 0; i < count; i++) {
       if (vals[8 + i] || vals[8 + n + i] || vals[8 + 2 * n + i] || vals[8 + 3 * n + i]) slots.push(i);
     }
   }
@@ -141,18 +186,17 @@ const fitsOldShape = (vals, n) => n >= OLD_MIN_POINTS
 
 /**
  * The SLR four-array body of a size-word array; an array without a point in focus
- * comes back with its points unflagged, so nothing is drawn. After the in-focus mask
- * EOS bodies store the selection mask, PowerShots the primary point's index.
+ * comes back with its points unflagged, so nothing is drawn.
+ * @param {SelectionSource} [selection]
  */
-export function decodeAfOld(vals, n, afW, afH, powerShot = false) {
+export function decodeAfOld(vals, n, afW, afH, selection = 'mask') {
   if (!fitsOldShape(vals, n)) return null;
   const focusAt = 8 + 4 * n;
-  const selectAt = focusAt + maskWords(n);
   if (!maskFits(vals, focusAt, n)) return null;
-  const hasSelectMask = !powerShot && maskFits(vals, selectAt, n);
-  const primary = powerShot && selectAt < vals.length ? vals[selectAt] : -1;
+  const isSelected = selectionOf(vals, n, focusAt, selection);
+  const slots = slotsOf(n, vals[3]);
   const pts = [];
-  for (let i = 0; i < n; i++) {
+  for (let i = 0; i < slots; i++) {
     const w = u16(vals[8 + i]);
     const h = u16(vals[8 + n + i]);
     if (w === 0 || h === 0) continue; // a slot without a size holds no area (PowerShots fill one of nine)
@@ -160,7 +204,7 @@ export function decodeAfOld(vals, n, afW, afH, powerShot = false) {
       clamp(w / afW, 0.015, 0.35), clamp(h / afH, 0.015, 0.35));
     if (!inFrame(p.x) || !inFrame(p.y)) return null;
     p.focus = bitSet(vals, focusAt, i);
-    p.selected = primary === i || (hasSelectMask && bitSet(vals, selectAt, i));
+    p.selected = isSelected(i);
     pts.push(p);
   }
   return pts.length > 0 ? { pts, total: n, valid: null, fromCentre: true } : null;
@@ -197,26 +241,29 @@ function gridPoints(zones, n, afW, afH) {
   }));
 }
 
-/** The coordinate body: area size at [8] [9], the points from [10]. */
-function coordinatePoints(vals, n, afW, afH) {
+/** The coordinate body: area size at [8] [9], the points of the first `slots` of n from [10]. */
+function coordinatePoints(vals, n, slots, afW, afH) {
   const w = boxSide(vals[8], afW, 0.015, 0.35);
   const h = boxSide(vals[9], afH, 0.015, 0.35);
   for (const fromCentre of [true, false]) {
     const pts = [];
-    for (let j = 0; j < n; j++) {
+    for (let j = 0; j < slots; j++) {
       const X = vals[10 + j];
       const Y = vals[10 + n + j];
       const p = fromCentre ? point(0.5 + X / afW, 0.5 - Y / afH, w, h) : point(X / afW, Y / afH, w, h);
       if (!inFrame(p.x) || !inFrame(p.y)) break;
       pts.push(p);
     }
-    if (pts.length === n) return { pts, fromCentre };
+    if (pts.length === slots) return { pts, fromCentre };
   }
   return null;
 }
 
-/** The size-word layout, whose first value is the array's byte length. */
-export function decodeAfV3(vals, powerShot = false) {
+/**
+ * The size-word layout, whose first value is the array's byte length.
+ * @param {SelectionSource} [selection]
+ */
+export function decodeAfV3(vals, selection = 'mask') {
   const n = vals[2];
   if (vals.length < 10 || u16(vals[0]) !== 2 * vals.length || !(n >= 1 && n <= MAX_POINTS)) return null;
   if (!(vals[4] > 100 && vals[5] > 100 && vals[6] > 50 && vals[7] > 50)) return null;
@@ -224,11 +271,11 @@ export function decodeAfV3(vals, powerShot = false) {
   const afH = vals[7];
   const valid = vals[3];
   if (n >= AREAS_MIN_POINTS && vals.length >= 8 + 4 * n) {
-    const areas = decodeAfAreas(vals, n, afW, afH);
+    const areas = decodeAfAreas(vals, n, afW, afH, selection);
     if (areas) return { ...areas, valid };
   }
   if (n < AREAS_MIN_POINTS && fitsOldShape(vals, n)) {
-    const old = decodeAfOld(vals, n, afW, afH, powerShot);
+    const old = decodeAfOld(vals, n, afW, afH, selection);
     return old && { ...old, valid };
   }
   if (vals.length < 10 + 2 * n) return null;
@@ -241,29 +288,34 @@ export function decodeAfV3(vals, powerShot = false) {
     if (zones.length > 0) return { pts: gridPoints(zones, n, afW, afH), total: n, valid, fromCentre: false };
     if (!alive) return valid === 0 ? { pts: [], total: n, valid: 0, fromCentre: false } : null;
   }
-  const coords = coordinatePoints(vals, n, afW, afH);
+  const coords = coordinatePoints(vals, n, slotsOf(n, valid), afW, afH);
   if (!coords) return null;
   const { pts, fromCentre } = coords;
-  for (const z of maskZones(vals, fs, n)) pts[z].focus = true;
+  for (const z of maskZones(vals, fs, n)) if (z < pts.length) pts[z].focus = true;
   if (n === 1) pts[0].focus = true;
   return { pts, total: n, valid, fromCentre };
 }
 
 /**
- * The focus result of a Canon AF array, or null when no layout reads.
+ * The focus result of a Canon AF array, or null when no layout reads. AFInfo is read with
+ * the classic layout when its image size confirms it, then with the SLR-era layout, then
+ * with the classic layout unconfirmed.
  * @param {number[]} vals signed 16-bit values
  * @param {number} tag 0x0012, 0x0026 or 0x003C
  * @param {number} orientation EXIF orientation
- * @param {boolean} [powerShot] a PowerShot array: y from the centre downwards, a primary index for the selection
+ * @param {boolean} [compact] the array of a model without "EOS" in its name: y from the
+ *   centre downwards, the primary index in place of a selection mask
  */
-export function decodeAfAny(vals, tag, orientation, powerShot = false) {
-  /** @type {Array<function(number[], boolean): ?AfReading>} */
-  const decoders = tag === TAG_AF_INFO ? [decodeAfV1, decodeAfV2] : [decodeAfV2, decodeAfV1];
+export function decodeAfAny(vals, tag, orientation, compact = false) {
+  /** @type {SelectionSource} */
+  const selection = !compact ? 'mask' : tag === TAG_AF_INFO3 ? 'none' : 'primary';
+  /** @type {Array<function(number[], SelectionSource): ?AfReading>} */
+  const decoders = tag === TAG_AF_INFO ? [decodeAfV2Sized, decodeAfV1, decodeAfV2] : [decodeAfV2, decodeAfV1];
   if (tag !== TAG_AF_INFO && u16(vals[0]) === 2 * vals.length) decoders.unshift(decodeAfV3);
   for (const decode of decoders) {
-    const r = decode(vals, powerShot);
+    const r = decode(vals, selection);
     if (!r) continue;
-    if (powerShot && r.fromCentre) for (const p of r.pts) p.y = 1 - p.y;
+    if (compact && r.fromCentre) for (const p of r.pts) p.y = 1 - p.y;
     const info = { tag: afTagName(tag), num: r.total, valid: r.valid, hasCoords: true };
     return finishAf({ pts: r.pts, total: r.total, valid: r.valid, info }, orientation);
   }

@@ -52,8 +52,11 @@ function afValueCount(type, count) {
   return 0;
 }
 
-/** PowerShots count AF y downwards and keep a primary index where EOS bodies keep a selection mask. */
-const isPowerShot = (out) => typeof out.model === 'string' && !out.model.includes('EOS');
+/**
+ * Compacts, every model without "EOS" in its name, count AF y downwards and keep a primary
+ * index where EOS bodies keep a selection mask.
+ */
+const isCompact = (out) => typeof out.model === 'string' && !out.model.includes('EOS');
 
 /** The first AF record of a tag: present, not decoded. */
 const tagPresent = (tag) => ({ tag: afTagName(tag), num: null, valid: null, hasCoords: false });
@@ -237,7 +240,7 @@ function readAfEntry(rd, out, en, sle, afBases) {
     for (const le of [sle, !sle]) {
       const vals = rd.int16s(pos, n, le);
       if (vals.length < MIN_AF_VALUES) continue;
-      const r = decodeAfAny(vals, en.tag, out.orientation || 1, isPowerShot(out));
+      const r = decodeAfAny(vals, en.tag, out.orientation || 1, isCompact(out));
       if (r && r.display.length > 0) {
         out.af = r;
         out.afInfo = r.info;
@@ -325,7 +328,7 @@ function readCmt3Af(rd, ctx, out, tag, ev) {
   if (n === 0 || n > MAX_AF_VALUES || !rd.fits(ev.voff, 2)) return;
   const vals = rd.int16s(ev.voff, n, ctx.le);
   if (vals.length < MIN_AF_VALUES) return;
-  const r = decodeAfAny(vals, tag, out.orientation || 1, isPowerShot(out));
+  const r = decodeAfAny(vals, tag, out.orientation || 1, isCompact(out));
   if (r) {
     if (r.display.length > 0 || !out.af) out.af = r;
     out.afInfo = r.info;
