@@ -3,7 +3,7 @@
 
 import { $, click } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from './toast.js';
 import {
   SIDE_SECTIONS, applySideLayout, applySideW, filmCollapsed, normSideLayout, refreshAfterPanelResize,
   setFilmCollapsed, sideLayout,

@@ -3,7 +3,7 @@
 
 import { $, click, mainImg, setText, stage } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { desktopMode } from '../host/bridge.js';
 import { goGroup, groupStartIndices } from '../library/bursts.js';
 import { totalPhotosCount } from '../library/counters.js';
@@ -12,7 +12,7 @@ import { saveKV } from '../library/settings.js';
 import { curIdx, current } from '../library/view-list.js';
 import { delCand, picked, toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { requestResCheck } from '../pipeline/resolution.js';
+import { requestResCheck } from '../viewer/resolution.js';
 import { requestAppClose } from '../services/close-guard.js';
 import { openFeedbackDialog } from '../services/feedback.js';
 import { go } from '../viewer/display.js';

@@ -2,10 +2,11 @@
 // the ratios that let them follow window resizes, and the one refit of the photo view.
 
 import { $, filmstrip } from '../core/dom.js';
-import { requestResCheck } from '../pipeline/resolution.js';
+import { rotDeg } from '../library/rotations.js';
 import { updateLoupe } from '../viewer/loupe.js';
 import { updateAfMarker } from '../viewer/markers.js';
-import { applyRotFitConstraints, applyZoom, clampPan, rotDeg, setFit, zoomS } from '../viewer/zoom.js';
+import { requestResCheck } from '../viewer/resolution.js';
+import { applyRotFitConstraints, applyZoom, clampPan, setFit, zoomS } from '../viewer/zoom.js';
 import { isFitZoom } from '../viewer/zoom-math.js';
 import { filmRatio, layoutEl, maincolEl, setFilmRatio, setSideRatio, sideRatio } from './panels.js';
 

@@ -3,7 +3,7 @@
 
 import { $, filmstrip } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { tr } from '../i18n/translate.js';
 import { items } from '../library/records.js';
 import { saveKV } from '../library/settings.js';

@@ -2,7 +2,7 @@
 // photos, is a target for jumps and can narrow the view; it merges nothing.
 
 import { $, click, element } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { itemByKey, items, sortDir } from './records.js';
 import { burstScanning, scanProgress } from './scan.js';
 import { applyFilter, current, curIdx, isSet, viewList } from './view-list.js';

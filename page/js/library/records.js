@@ -2,18 +2,13 @@
 // shot form one photo; the key is the photo's identity everywhere. The records
 // keep the sort order of the sort settings.
 
+import { JPG_EXT, RAW_EXT } from '../core/extensions.js';
 import { baseOf, extOf } from '../core/format.js';
-
-export const JPG_EXT = ['jpg', 'jpeg'];
-export const RAW_EXT = ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'];
 
 /** A photo's identity: the lower-cased base name its JPEG and RAW files share. @param {string} name */
 export function photoKey(name) {
   return baseOf(name).toLowerCase();
 }
-
-/** @param {string} name */
-export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(extOf(name));
 
 /**
  * A file of a source: a browser File (with its handle in a picked folder) or a

@@ -13,7 +13,7 @@ import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
 import { parseExif, prefetchMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
 import { forgetFilmSig, renderFilmstrip } from '../pipeline/filmstrip.js';
 import { extractRawPreview } from '../pipeline/raw-preview.js';
-import { rootHandle } from '../sources/root.js';
+import { rootHandle } from './opened-source.js';
 import { mergeOverPreview } from '../viewer/shown-metadata.js';
 
 /** @typedef {import('./background.js').LoadProgress} LoadProgress */

@@ -1,7 +1,7 @@
 // The sidebar lists of favourites and deletion candidates.
 
 import { $ } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { compOf, itemByKey } from '../library/records.js';
 import { jumpToKey } from '../library/view-list.js';
 import { afterDelChange, afterFavChange, delCand, delSet, favSet, picked } from './sets.js';

@@ -6,13 +6,13 @@
 
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { named, toast } from '../core/toast.js';
+import { named, toast } from '../i18n/toast.js';
 import { renderBursts, setGroupFilter } from '../library/bursts.js';
 import { itemByKey, items } from '../library/records.js';
 import { applyFilter, current, setCurIdx } from '../library/view-list.js';
 import { followFolderHandle, stampFits, stampOf } from './del-ledger.js';
 import { scheduleFavAutoSave } from './list-file.js';
-import { rootHandle, rootPath } from '../sources/root.js';
+import { rootHandle, rootPath } from '../library/opened-source.js';
 import { showCurrent } from '../viewer/display.js';
 import { enterFavLoupe, leaveFavLoupe, updateLoupe } from '../viewer/loupe.js';
 

@@ -1,9 +1,9 @@
 // Reading a photo file's metadata: the part of the file to read, the reader of
 // its kind, and the cache for the loaded source.
 
+import { RAW_EXT } from '../core/extensions.js';
 import { extOf } from '../core/format.js';
 import { HostFile } from '../host/host-file.js';
-import { RAW_EXT } from '../library/records.js';
 import { parseCr3Buffer } from './cr3.js';
 import { hostHead, hostHeadsAvailable, prefetchHostHeads, resetHostHeads } from './host-heads.js';
 import { parseExifBuffer } from './jpeg.js';

@@ -8,7 +8,6 @@ import { canRenderSized, renderSized } from './decode.js';
 import { cancelIdleFull } from './idle-full.js';
 import { cancelPreload, setNavDir } from './preload.js';
 import { dispFile, hasDisp } from './raw-preview.js';
-import { cancelResCheck } from './resolution.js';
 import { resetThumbnails } from './thumbnails.js';
 import { fullCap, sizedCap } from './tiers.js';
 
@@ -64,7 +63,6 @@ export function resetPipeline() {
   cancelIdleFull();
   cacheEpoch += 1;
   cancelPreload();
-  cancelResCheck();
   urlCache = new Map();
   sizedCache = new Map();
   sizedPending = new Map();

@@ -5,9 +5,9 @@
 import { stage } from '../core/dom.js';
 import { HOST_API, whenHostIsFree, isHostBusy } from '../host/bridge.js';
 import { HostFile, fileBlob } from '../host/host-file.js';
+import { rotOf } from '../library/rotations.js';
 import { hasObjectUrls } from './caches.js';
 import { dispFile } from './raw-preview.js';
-import { rotOf } from '../viewer/zoom.js';
 
 export const JPEG_QUALITY = 0.92;
 const FIT_MIN_W = 320;

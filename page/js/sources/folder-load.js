@@ -1,9 +1,10 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
+import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { T, hostFs } from '../host/bridge.js';
 import { HostFile } from '../host/host-file.js';
 import { joinPath, splitPath } from '../host/paths.js';
@@ -11,13 +12,13 @@ import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
 } from '../library/background.js';
 import { updateStats } from '../library/counters.js';
-import { compareNames, isPhotoName, itemByKey, photoKey } from '../library/records.js';
+import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { restartScan } from '../library/scan.js';
 import { applyFilter } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
-import { desktopLoadToken, endStagedLoad, setRoot } from './root.js';
+import { desktopLoadToken, endStagedLoad, setRoot } from '../library/opened-source.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
 

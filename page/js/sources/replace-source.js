@@ -3,7 +3,7 @@
 
 import { $, hideElement } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { desktopMode } from '../host/bridge.js';
 import { FIRST_LOAD, endByteLoad } from '../library/background.js';
 import { resetBursts } from '../library/bursts.js';
@@ -17,8 +17,9 @@ import { carryOverMarks, resetMarks } from '../marks/sets.js';
 import { resetMetadata } from '../metadata/read.js';
 import { resetPipeline } from '../pipeline/caches.js';
 import { forgetFilmSig } from '../pipeline/filmstrip.js';
-import { rootHandle, rootPath, rootWritable } from './root.js';
+import { rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
 import { resetViewer } from '../viewer/display.js';
+import { cancelResCheck } from '../viewer/resolution.js';
 import { restoreZoom, zoomState } from '../viewer/zoom.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
@@ -45,6 +46,7 @@ function showEmptySource() {
 export function loadEntries(entries, label, announced) {
   endByteLoad();
   resetPipeline();
+  cancelResCheck();
   forgetFilmSig();
   resetLibrary(entries);
   resetMarks();

@@ -7,6 +7,7 @@ import { filmVisible } from '../layout/modes.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
 import { updateStats } from '../library/counters.js';
 import { items } from '../library/records.js';
+import { resetRotations, rotDeg } from '../library/rotations.js';
 import { curIdx, current, setCurIdx, viewList } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
 import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlFor } from '../pipeline/caches.js';
@@ -15,7 +16,7 @@ import { revealCurrentTile, syncFilmActive } from '../pipeline/filmstrip.js';
 import { scheduleIdleFull } from '../pipeline/idle-full.js';
 import { preloadAround, setNavDir } from '../pipeline/preload.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
-import { cancelResCheck } from '../pipeline/resolution.js';
+import { cancelResCheck } from './resolution.js';
 import { updateTopName } from '../sources/replace-source.js';
 import { resetLoupe, updateLoupe } from './loupe.js';
 import { initLoupeInput } from './loupe-input.js';
@@ -23,7 +24,7 @@ import { updateAfMarker } from './markers.js';
 import { showExifLoading } from './overlay.js';
 import { readShownMetadata } from './shown-metadata.js';
 import { isFitZoom } from './zoom-math.js';
-import { applyRotFitConstraints, applyZoom, clampPan, resetRotations, rotDeg, setFit, zoomS } from './zoom.js';
+import { applyRotFitConstraints, applyZoom, clampPan, setFit, zoomS } from './zoom.js';
 
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;

@@ -10,7 +10,7 @@ import { closeBulkDialog } from '../marks/bulk-copy.js';
 import { closeDelDialog } from '../marks/delete-dialog.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { requestResCheck } from '../pipeline/resolution.js';
+import { requestResCheck } from './resolution.js';
 import { closeFeedbackDialog } from '../services/feedback.js';
 import { go, goTo } from './display.js';
 import { toggleLoupe } from './loupe.js';

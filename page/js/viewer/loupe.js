@@ -3,8 +3,9 @@
 // once paging has settled, and keeps nothing but that one crop.
 
 import { $ } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { items } from '../library/records.js';
+import { rotDeg } from '../library/rotations.js';
 import { saveKV } from '../library/settings.js';
 import { current } from '../library/view-list.js';
 import { devicePixelRatioOr1 } from '../pipeline/decode.js';
@@ -18,7 +19,6 @@ import {
 import { endLoupeDrag } from './loupe-input.js';
 import { paintLoupe } from './loupe-paint.js';
 import { afDisplayPoints, afFocusCenter, afOpacity } from './markers.js';
-import { rotDeg } from './zoom.js';
 
 /** @typedef {import('./loupe-geometry.js').LoupeView} LoupeView */
 /** @typedef {import('./loupe-geometry.js').LoupeCrop} LoupeCrop */

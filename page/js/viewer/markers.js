@@ -1,7 +1,7 @@
 // Focus markers.
 
 import { $, afLayer, afNote, mainImg, setText } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { setTrText } from '../i18n/page-text.js';
 import { syncViewChrome } from '../layout/modes.js';
 import { saveKV } from '../library/settings.js';

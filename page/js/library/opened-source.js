@@ -1,4 +1,4 @@
-// The opened source's folder and the token of the opening in progress.
+// The opened source: its folder (handle or path), whether it is writable, and the token of the opening in progress.
 
 export let rootHandle = null;
 export let rootName = '';
