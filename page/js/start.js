@@ -4,16 +4,13 @@
 
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
-import { applyLang } from './i18n/language.js';
 import { startI18nObserver } from './i18n/page-text.js';
-import { applyFontSize, initSettingsUI } from './i18n/settings-ui.js';
 import { syncViewChrome, wireModes } from './layout/modes.js';
 import { initSidebarSections } from './layout/panels.js';
 import { initPanelSplitters } from './layout/splitters.js';
 import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
 import { updateStats } from './library/counters.js';
-import { restoreLanguageAndSort, restoreViewSettings } from './library/settings-restore.js';
 import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
@@ -21,6 +18,9 @@ import { wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { initDesktop } from './services/desktop-start.js';
+import { applyFontSize, initSettingsUI } from './settings/dialog.js';
+import { applyLang } from './settings/language.js';
+import { restoreLanguageAndSort, restoreViewSettings } from './settings/restore.js';
 import { wireFeedback } from './services/feedback.js';
 import { wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';

@@ -193,7 +193,7 @@ test('saved switches and opacity are restored at start-up', () => {
   for (const [stored, afOn, overlayOn, opacity] of cases) {
     const page = openViewerPage({}, { localStorage: storageWith(stored) });
     const label = JSON.stringify(stored);
-    assert.deepEqual([page.get('afOn'), page.get('overlayOn'), page.get('afOpacity')], [afOn, overlayOn, opacity], label);
+    assert.deepEqual([page.run("getSetting('afOn')"), page.run("getSetting('overlayOn')"), page.run("getSetting('afOpacity')")], [afOn, overlayOn, opacity], label);
     assert.equal(page.el('btnAf').classList.contains('active'), afOn, label);
     assert.equal(page.el('btnOverlay').classList.contains('active'), overlayOn, label);
     assert.equal(page.el('afLayer').style.opacity, String(opacity), label);
@@ -216,7 +216,7 @@ test('the opacity slider, when the settings dialog brings it, sets and saves the
   const range = page.el('afOpacityRange');
   range.value = '20';
   for (const fn of range.listeners.input) fn();
-  assert.equal(page.get('afOpacity'), 0.2);
+  assert.equal(page.run("getSetting('afOpacity')"), 0.2);
   assert.equal(page.el('afOpacityVal').textContent, '20%');
   assert.equal(page.el('afLayer').style.opacity, '0.2');
   assert.equal(JSON.parse(page.context.localStorage.getItem('kv_settings_v1')).afOpacity, 0.2);

@@ -1,7 +1,8 @@
 'use strict';
 // Bundles chosen page modules the way the build does (esbuild, one flat scope),
 // runs the bundle in a vm context and hands back accessors into that scope:
-// get('name') reads any top-level name, run('code') evaluates code there.
+// get('name') reads any top-level name, run('code') evaluates code there;
+// setting('name') reads a saved setting from the page's settings store.
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const vm = require('node:vm');
@@ -44,7 +45,8 @@ function loadPage(modules, globals = {}) {
   const source = `(() => {\n"use strict";\n${bundlePage(modules)}\n` +
     'return { get: (name) => eval(name), run: (code) => eval(code) };\n})()';
   const scope = vm.runInContext(source, context, { filename: 'page.js' });
-  return { context, get: scope.get, run: scope.run };
+  const setting = (/** @type {string} */ name) => scope.run(`getSetting(${JSON.stringify(name)})`);
+  return { context, get: scope.get, run: scope.run, setting };
 }
 
 /**

@@ -85,7 +85,7 @@ test('tr with the page dictionary: the counter keeps two blanks before "photos",
 });
 
 test('detectLang: the first listed language the page has, English when none', () => {
-  const page = createPage(['i18n/language']);
+  const page = createPage(['settings/language']);
   const cases = [
     [{ languages: ['pt-BR', 'zh-TW'] }, 'zh-Hant'],
     [{ languages: ['pt-BR'] }, 'en'],

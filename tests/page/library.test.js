@@ -95,7 +95,7 @@ test('sorting by name and by date, both directions, with the name tie-break', ()
   ];
   page.run(`setItems(buildItems(${JSON.stringify(files)})); itemByKey('e').ts = 1500;`);
   const order = (key, dir) => {
-    page.run(`sortKey = '${key}'; sortDir = '${dir}'; sortItems();`);
+    page.run(`takeSetting('sortKey', '${key}'); takeSetting('sortDir', '${dir}'); sortItems();`);
     return page.get('items').map((it) => it.key).join('');
   };
   assert.equal(order('name', 'asc'), 'abcde');
@@ -276,7 +276,7 @@ test('only the user\'s own actions count as interaction: shows of a merge, a sca
   const shows = [
     ['a load', () => page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']))],
     ['a merge', () => { page.context.__more = photoFiles(['e.jpg', 'b.cr3']); page.run("mergeLoadedEntries(__more.map((file) => ({ file })), 'test')"); }],
-    ['the scan\'s date resort', () => page.run("sortKey = 'date'; resortKeepingCurrent()")],
+    ['the scan\'s date resort', () => page.run("takeSetting('sortKey', 'date'); resortKeepingCurrent()")],
     ['a filter rebuild', () => page.run('applyFilter(current().key)')],
     ['a zoom restore', () => page.run('restoreZoom({ s: 2, x: 10, y: 5 })')],
     ['a redraw in place', () => page.run('showCurrent(true)')],

@@ -45,8 +45,8 @@ function openPage() {
 /** What a rebuild from every file read gives: all files paired afresh, stably sorted by the present order. */
 function rebuilt(page, read, scanTs, before) {
   const compareNames = page.get('compareNames');
-  const sortKey = page.get('sortKey');
-  const dir = page.get('sortDir') === 'desc' ? -1 : 1;
+  const sortKey = page.run("getSetting('sortKey')");
+  const dir = page.run("getSetting('sortDir')") === 'desc' ? -1 : 1;
   const itemTs = (it) => scanTs[it.key] || (it.jpg && it.jpg.lastModified) || (it.raws.length && it.raws[0].file.lastModified) || 0;
   const compare = (a, b) => (sortKey === 'date' && itemTs(a) !== itemTs(b) ? (itemTs(a) < itemTs(b) ? -1 : 1)
     : compareNames(a.base, b.base));
@@ -83,7 +83,7 @@ function shownState(page) {
 /** One staged load through the table row; every merge is compared with the rebuild. */
 function loadInBatches({ sortKey, sortDir, view, flipSortAt }) {
   const page = openPage();
-  page.run(`sortKey = '${sortKey}'; sortDir = '${sortDir}';`);
+  page.run(`takeSetting('sortKey', '${sortKey}'); takeSetting('sortDir', '${sortDir}');`);
   page.context.__batches = BATCHES;
   for (const key of FAV_LEDGER) page.run(`pickedNames.set(${JSON.stringify(key)}, true)`);
   if (view !== 'fav') page.el('filterSel').value = view;
@@ -99,7 +99,7 @@ function loadInBatches({ sortKey, sortDir, view, flipSortAt }) {
       page.run(`itemByKey(${JSON.stringify(key)}).ts = ${ts}`);
     }
     // the scan's closing resort, then the user switches the sort key
-    if (flipSortAt === i) page.run("resortKeepingCurrent(); sortKey = sortKey === 'date' ? 'name' : 'date'; resortKeepingCurrent()");
+    if (flipSortAt === i) page.run("resortKeepingCurrent(); takeSetting('sortKey', getSetting('sortKey') === 'date' ? 'name' : 'date'); resortKeepingCurrent()");
     const cur = page.get('current')();
     const before = { key: cur ? cur.key : null, idx: page.get('curIdx') };
     read.push(...BATCHES[i]);

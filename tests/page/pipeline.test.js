@@ -41,10 +41,10 @@ test('the host answer sets the tier, the memory text and the caps; 0 or a failed
   assert.deepEqual([page.get('autoTier'), page.get('sizedCap'), page.get('fullCap')], ['max', 128, 4]);
 
   // a fixed mode wins over the automatic tier and shows its own name
-  page.run("cacheMode = 'low'; applyCacheProfile()");
+  page.run("takeSetting('cacheMode', 'low'); applyCacheProfile()");
   assert.equal(info.textContent,
     '先読みキャッシュ：表示用 最大12枚保持 ・ 先読み 前3枚／後2枚 ・ 元解像度は最大1枚まで（少なめ）。');
-  page.run("cacheMode = 'auto'; realMemGB = null; devMem = null; autoTier = 'low'");
+  page.run("takeSetting('cacheMode', 'auto'); realMemGB = null; devMem = null; autoTier = 'low'");
   assert.equal(page.run('cacheModeText()'), 'おまかせ（端末メモリ 不明 → 少なめ相当）');
 
   // the desktop build asks the host; a rejected call changes nothing

@@ -262,7 +262,7 @@ test('staged load of 100 files merges at 40 and 80 and after the last, at the fo
   const host = fakeHost({ folders: { '/p': numbered(100) } });
   const page = openPage(host);
   const spy = spyOnStagedLoad(page);
-  page.run("sortDir = 'desc'");
+  page.run("takeSetting('sortDir', 'desc')");
   await settle(page, page.run("desktopLoadFolder('/p')"));
   const seen = spy();
   assert.deepEqual(readNumbers(seen.reads), Array.from({ length: 100 }, (_, i) => i + 1), 'from the first name on');

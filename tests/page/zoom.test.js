@@ -202,10 +202,10 @@ test('the focus zoom says what is missing, switches the markers on and centres t
   }
 
   const page = await zoomPage();
-  page.run(`afOn = false; current().af = { display: [
+  page.run(`takeSetting('afOn', false); current().af = { display: [
     { x: 0.2, y: 0.4, w: 0.02, h: 0.02, focus: true }, { x: 0.4, y: 0.6, w: 0.02, h: 0.02, focus: true },
     { x: 0.9, y: 0.9, w: 0.02, h: 0.02, focus: false }] }; zoomToFocus()`);
-  assert.equal(page.get('afOn'), true);
+  assert.equal(page.run("getSetting('afOn')"), true);
   assert.equal(page.el('btnAf').classList.contains('active'), true);
   const f = page.run('cursorFractions(500, 350)');
   near(f.fx, 0.3, 'focus centre x at the stage centre');
@@ -226,7 +226,7 @@ test('double-click: fit and back, about the focus centre or the clicked pixel; b
   dbl(page, 10, 10);
   assert.equal(page.get('zoomS'), 1);
 
-  page.run("current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] }; afOn = false");
+  page.run("current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] }; takeSetting('afOn', false)");
   dbl(page, 900, 600);
   const af = page.run('cursorFractions(500, 350)');
   assert.deepEqual([Math.round(af.fx * 1e6) / 1e6, Math.round(af.fy * 1e6) / 1e6], [0.1, 0.2]);

@@ -1,6 +1,7 @@
 // The side panel's width and the filmstrip's height: clamps, the CSS variables,
 // the ratios that let them follow window resizes, and the one refit of the photo view.
 
+import { getSetting } from '../core/settings-store.js';
 import { $, filmstrip } from '../core/dom.js';
 import { rotDeg } from '../library/rotations.js';
 import { updateLoupe } from '../viewer/loupe.js';
@@ -8,7 +9,7 @@ import { updateAfMarker } from '../viewer/markers.js';
 import { requestResCheck } from '../viewer/resolution.js';
 import { applyRotFitConstraints, applyZoom, clampPan, setFit, zoomS } from '../viewer/zoom.js';
 import { isFitZoom } from '../viewer/zoom-math.js';
-import { filmRatio, layoutEl, maincolEl, setFilmRatio, setSideRatio, sideRatio } from './panels.js';
+import { layoutEl, maincolEl, setFilmRatio, setSideRatio } from './panels.js';
 
 const SIDE_MIN = 240; // px
 const SIDE_MAX = 720; // px
@@ -98,7 +99,7 @@ export function schedulePanelRefresh() {
 
 /** Window resize: the stored fractions back into pixels (the fractions stay, nothing is saved), then the refit. */
 export function onLayoutResize() {
-  if (sideRatio !== null) writeSideW(clampSideW(sideRatio * layoutWidth()));
-  if (filmRatio !== null) writeFilmH(clampFilmH(filmRatio * mainHeight()));
+  if (getSetting('sideRatio') !== null) writeSideW(clampSideW(getSetting('sideRatio') * layoutWidth()));
+  if (getSetting('filmRatio') !== null) writeFilmH(clampFilmH(getSetting('filmRatio') * mainHeight()));
   refreshAfterPanelResize();
 }

@@ -1,9 +1,10 @@
 // Burst groups: runs of photos taken at most 2 s apart. A group marks its
 // photos, is a target for jumps and can narrow the view; it merges nothing.
 
+import { getSetting } from '../core/settings-store.js';
 import { $, click, element } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
-import { itemByKey, items, sortDir } from './records.js';
+import { itemByKey, items } from './records.js';
 import { burstScanning, scanProgress } from './scan.js';
 import { applyFilter, current, curIdx, isSet, viewList } from './view-list.js';
 import { goTo } from '../viewer/display.js';
@@ -202,7 +203,7 @@ export function renderBursts() {
   const inGroups = burstGroups.reduce((sum, g) => sum + g.keys.length, 0);
   parts.push(element('p', '', `${burstGroups.length}グループ・合計${inGroups}枚。写真は1枚ずつ表示されます。グループのボタンを押すとそのグループの写真だけを表示し、もう一度押すとすべての写真に戻ります。`));
   const list = element('div', 'burst-list', '');
-  const ordered = sortDir === 'desc' ? burstGroups.slice().reverse() : burstGroups;
+  const ordered = getSetting('sortDir') === 'desc' ? burstGroups.slice().reverse() : burstGroups;
   list.append(...ordered.map(burstButton));
   parts.push(list);
   box.replaceChildren(...parts);

@@ -2,11 +2,12 @@
 // current photo outward, a few photos at a time, and keeps bursts and places
 // up to date as it goes. A newer scan drops an older one at its next step.
 
+import { getSetting } from '../core/settings-store.js';
 import { outwardOrder } from '../core/outward.js';
 import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from './background.js';
 import { computeBursts, renderBursts } from './bursts.js';
 import { addToCluster, placeFilter, renderPlaces, resetPlaces } from './places.js';
-import { itemByKey, items, sortKey } from './records.js';
+import { itemByKey, items } from './records.js';
 import { applyFilter, current, isSet, resortKeepingCurrent } from './view-list.js';
 import { autoLoadFavListFromFolder } from '../marks/list-file.js';
 import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
@@ -133,7 +134,7 @@ function finishScan(list) {
   computeBursts();
   burstScanning = false;
   renderBursts();
-  if (sortKey === 'date') resortKeepingCurrent();
+  if (getSetting('sortKey') === 'date') resortKeepingCurrent();
   forgetFilmSig();
   renderFilmstrip();
 }

@@ -1,10 +1,10 @@
 // Focus markers.
 
+import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, afLayer, afNote, mainImg, setText } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
 import { setTrText } from '../i18n/page-text.js';
 import { syncViewChrome } from '../layout/modes.js';
-import { saveKV } from '../library/settings.js';
 import { current } from '../library/view-list.js';
 import { isCanonMake } from '../makernotes/dispatch.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
@@ -12,9 +12,6 @@ import { loadedKey } from './display.js';
 import { drawLoupe, loupeOn } from './loupe.js';
 import { imgBox, zoomS } from './zoom.js';
 
-export let afOn = true;
-/** Opacity of the marker layer, 0.2..1; also the alpha of the loupe's frames. */
-export let afOpacity = 0.4;
 
 const MARKER_MIN_PX = 22;
 const MARKER_MAX_SIDE = 0.22; // of the image's side, unless 22 px already exceed it
@@ -60,7 +57,7 @@ export function updateAfMarker() {
   if (afNote) afNote.hidden = true;
   const it = current();
   afLayer.hidden = true;
-  if (!it || !hasDisp(it) || !afOn || loadedKey !== it.key || it.af === undefined) return;
+  if (!it || !hasDisp(it) || !getSetting('afOn') || loadedKey !== it.key || it.af === undefined) return;
   const set = afDisplayPoints(it);
   if (!set) {
     showNote(noPointsNote(it));
@@ -78,31 +75,30 @@ export function updateAfMarker() {
 /** Marks the markers' button as afOn says. */
 export function syncAfButton() {
   const btn = $('btnAf');
-  if (btn) btn.classList.toggle('active', afOn);
+  if (btn) btn.classList.toggle('active', getSetting('afOn'));
 }
 
 /** Switches the focus markers on or off. */
 export function toggleAf() {
-  afOn = !afOn;
+  setSetting('afOn', !getSetting('afOn'));
   syncAfButton();
   updateAfMarker();
-  saveKV();
   syncViewChrome();
-  if (current()) toast(afOn ? 'ピント位置マークを表示します' : 'ピント位置マークを消しました');
+  if (current()) toast(getSetting('afOn') ? 'ピント位置マークを表示します' : 'ピント位置マークを消しました');
 }
 
 function applyAfOpacity() {
-  if (afLayer) afLayer.style.opacity = String(afOpacity);
+  if (afLayer) afLayer.style.opacity = String(getSetting('afOpacity'));
 }
 
 export function setAfOn(on) {
-  afOn = on;
+  takeSetting('afOn', on);
   syncAfButton();
 }
 
 /** Sets the marker opacity (0.2..1) and shows it on the slider, its label and the layer. */
 export function setAfOpacity(opacity) {
-  afOpacity = opacity;
+  takeSetting('afOpacity', opacity);
   const percent = String(Math.round(opacity * 100));
   const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
   if (range) range.value = percent;
@@ -115,19 +111,18 @@ export function wireAfOpacity() {
   const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
   if (!range) return;
   range.addEventListener('input', () => {
-    afOpacity = Number(range.value) / 100;
+    setSetting('afOpacity', Number(range.value) / 100);
     const text = $('afOpacityVal');
     if (text) text.textContent = `${range.value}%`;
     applyAfOpacity();
-    saveKV();
     if (loupeOn) drawLoupe();
   });
 }
 
 /** Switches the focus markers on when they are off. */
 export function ensureAfOn() {
-  if (afOn) return;
-  afOn = true;
+  if (getSetting('afOn')) return;
+  takeSetting('afOn', true);
   const btn = $('btnAf');
   if (btn) btn.classList.add('active');
 }
