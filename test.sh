@@ -16,12 +16,11 @@ run() {
 }
 run "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 run "page types" node_modules/.bin/tsc -p page
-# The committed data files must be what their generators make of the design document now.
+# The committed data modules must be what their generators make of the committed tables now.
 generated_current() {
-  local tool=$1 committed=$2 source fresh
-  source=$(node tools/texts-source.js) || return 1
+  local tool=$1 committed=$2 fresh
   fresh=$(mktemp --suffix=.js) || return 1
-  node "$tool" "$source" "$fresh" >/dev/null &&
+  node "$tool" "$fresh" >/dev/null &&
     diff -u "$committed" "$fresh"
   local status=$?
   rm -f "$fresh"
@@ -29,6 +28,7 @@ generated_current() {
 }
 run "dictionary current" generated_current tools/gen-dictionary.js page/js/i18n/dictionary-data.js
 run "change log current" generated_current tools/gen-changelog.js page/js/i18n/changelog-data.js
+run "lens table current" generated_current tools/gen-pentax-lenses.js page/js/makernotes/pentax-lenses.js
 run "host script" node --test tests/host_script/
 run "page logic" node --test tests/page/
 run "browser build" node --test --test-concurrency=1 tests/browser/

@@ -1,73 +1,41 @@
 #!/usr/bin/env node
 'use strict';
-// Writes page/js/i18n/changelog-data.js: the releases and their Japanese and English items are
-// read from the source document; the newest release's items in the other languages come from
-// page/translations/changelog/<lang>.json, one list per language in the document's order.
-// Usage: node tools/gen-changelog.js <source.md> [output.js]
+// Writes page/js/i18n/changelog-data.js from page/translations/changelog/: the releases and
+// their Japanese and English items (releases.json), and the newest release's items in the other
+// languages (<lang>.json, one list per language in the order of releases.json).
+// Usage: node tools/gen-changelog.js [output.js]
 const fs = require('node:fs');
 const path = require('node:path');
 
 const ROOT = path.join(__dirname, '..');
 const SOURCES = path.join(ROOT, 'page', 'translations', 'changelog');
 const TARGET = path.join(ROOT, 'page', 'js', 'i18n', 'changelog-data.js');
-const SECTION_HEADING = /^# .*: Settings dialog, text size and change log$/;
-const RELEASES_HEADER = '| `v` | `date` | languages |';
-const ITEMS_HEADER = '| release | ja | en |';
 const TRANSLATED = ['zh-Hans', 'zh-Hant', 'ko', 'de', 'fr', 'es'];
 
-/** The cells of a table line. @param {string} line */
-const cells = (line) => line.slice(1, -1).split('|').map((cell) => cell.trim());
+/** @param {string} file @returns {any} */
+const readJson = (file) => JSON.parse(fs.readFileSync(file, 'utf8'));
 
-/** A quoted cell's text; "empty" is the empty text. @param {string} cell */
-function quoted(cell) {
-  if (cell === 'empty') return '';
-  const match = /^"([^"]*)"$/.exec(cell);
-  if (!match) throw new Error(`unquoted table cell: ${cell}`);
-  return match[1];
-}
-
-/** The body lines of the table under header. @param {string[]} lines @param {string} header */
-function tableRows(lines, header) {
-  const start = lines.indexOf(header);
-  if (start < 0) throw new Error(`no table "${header}" in the source document`);
-  const rows = [];
-  for (let i = start + 2; i < lines.length && lines[i].startsWith('| '); i++) rows.push(cells(lines[i]));
-  return rows;
-}
+/** @param {unknown} list @param {number} length */
+const isTextList = (list, length) => Array.isArray(list) && list.length === length &&
+  list.every((t) => typeof t === 'string' && t.trim() !== '');
 
 /**
- * The releases, newest first, each with its Japanese and English items.
- * @param {string} text the source document
- * @returns {{v: string, date: string, items: Record<string, string[]>}[]}
+ * The releases, newest first, with the newest one's translated items laid in.
+ * @param {string} [dir] @returns {{v: string, date: string, items: Record<string, string[]>}[]}
  */
-function parseReleases(text) {
-  const lines = text.split('\n');
-  const start = lines.findIndex((line) => SECTION_HEADING.test(line));
-  if (start < 0) throw new Error('no change-log section in the source document');
-  const end = lines.findIndex((line, i) => i > start && line.startsWith('# '));
-  const section = lines.slice(start + 1, end < 0 ? undefined : end);
-  const releases = tableRows(section, RELEASES_HEADER).map(([v, date]) => ({ v: quoted(v), date: quoted(date), items: { ja: [], en: [] } }));
-  for (const [v, ja, en] of tableRows(section, ITEMS_HEADER)) {
-    const release = releases.find((r) => r.v === v);
-    if (!release) throw new Error(`items of an unknown release ${v}`);
-    release.items.ja.push(quoted(ja));
-    release.items.en.push(quoted(en));
+function buildChangelog(dir = SOURCES) {
+  const releases = readJson(path.join(dir, 'releases.json'));
+  if (!Array.isArray(releases) || !releases.length) throw new Error('releases.json holds no release');
+  for (const release of releases) {
+    const count = release.items?.ja?.length;
+    if (!count || !isTextList(release.items.ja, count) || !isTextList(release.items.en, count)) {
+      throw new Error(`release ${release.v} needs as many English as Japanese items, at least one`);
+    }
   }
-  const bare = releases.find((r) => !r.items.ja.length);
-  if (bare) throw new Error(`release ${bare.v} has no items`);
-  return releases;
-}
-
-/**
- * The releases with the newest one's translated items laid in.
- * @param {string} sourceText @param {string} [dir]
- */
-function buildChangelog(sourceText, dir = SOURCES) {
-  const releases = parseReleases(sourceText);
   const newest = releases[0];
   for (const lang of TRANSLATED) {
-    const list = JSON.parse(fs.readFileSync(path.join(dir, `${lang}.json`), 'utf8'));
-    if (!Array.isArray(list) || list.length !== newest.items.ja.length || list.some((t) => typeof t !== 'string' || !t.trim())) {
+    const list = readJson(path.join(dir, `${lang}.json`));
+    if (!isTextList(list, newest.items.ja.length)) {
       throw new Error(`${lang}: release ${newest.v} needs ${newest.items.ja.length} texts`);
     }
     newest.items[lang] = list;
@@ -75,26 +43,22 @@ function buildChangelog(sourceText, dir = SOURCES) {
   return releases;
 }
 
-/** The data module's source. @param {string} sourceText @param {string} [dir] */
-function generate(sourceText, dir) {
+/** The data module's source. @param {string} [dir] */
+function generate(dir) {
   return [
     '// The release notes, newest first: items per language code.',
     '// BEGIN GENERATED by tools/gen-changelog.js; do not edit by hand',
     '/** @type {{v: string, date: string, items: Record<string, string[]>}[]} */',
-    `export const CHANGELOG = ${JSON.stringify(buildChangelog(sourceText, dir), null, 1)};`,
+    `export const CHANGELOG = ${JSON.stringify(buildChangelog(dir), null, 1)};`,
     '// END GENERATED',
     '',
   ].join('\n');
 }
 
 if (require.main === module) {
-  const [source, target = TARGET] = process.argv.slice(2);
-  if (!source) {
-    console.error('usage: node tools/gen-changelog.js <source.md> [output.js]');
-    process.exit(2);
-  }
+  const [target = TARGET] = process.argv.slice(2);
   try {
-    fs.writeFileSync(target, generate(fs.readFileSync(source, 'utf8')));
+    fs.writeFileSync(target, generate());
   } catch (e) {
     console.error(`gen-changelog: ${e.message}`);
     process.exit(1);
@@ -102,4 +66,4 @@ if (require.main === module) {
   console.log(`change log written to ${path.relative(process.cwd(), target)}`);
 }
 
-module.exports = { generate, parseReleases };
+module.exports = { generate };

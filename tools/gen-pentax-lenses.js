@@ -1,13 +1,14 @@
 #!/usr/bin/env node
 'use strict';
-// Writes page/js/makernotes/pentax-lenses.js from the Pentax LensType table (TSV: key, series, model, name).
-// Usage: node tools/gen-pentax-lenses.js [table.tsv]
+// Writes page/js/makernotes/pentax-lenses.js from the Pentax LensType table
+// page/lens-names/pentax-lens-types.tsv (tab-separated: key, series, model, name).
+// Usage: node tools/gen-pentax-lenses.js [output.js]
 const fs = require('node:fs');
 const path = require('node:path');
 
 const ROOT = path.join(__dirname, '..');
-const SOURCE = process.argv[2] || path.join(ROOT, '..', 'shared', 'data', 'pentax-lens-types.tsv');
-const TARGET = path.join(ROOT, 'page', 'js', 'makernotes', 'pentax-lenses.js');
+const SOURCE = path.join(ROOT, 'page', 'lens-names', 'pentax-lens-types.tsv');
+const TARGET = process.argv[2] || path.join(ROOT, 'page', 'js', 'makernotes', 'pentax-lenses.js');
 
 const rows = fs.readFileSync(SOURCE, 'utf8').split('\n').slice(1).filter((line) => line.trim() !== '');
 const entries = rows.map((line) => {
@@ -26,4 +27,4 @@ fs.writeFileSync(TARGET, [
   '// END GENERATED',
   '',
 ].join('\n'));
-console.log(`${entries.length} lens names written to ${path.relative(ROOT, TARGET)}`);
+console.log(`${entries.length} lens names written to ${path.relative(process.cwd(), TARGET)}`);

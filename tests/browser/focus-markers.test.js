@@ -1,6 +1,7 @@
 'use strict';
 // Focus markers and the EXIF overlay in the browser build: a Fujifilm point where exiftool puts it,
-// upright for a turned copy, hostile text shown literally, and the switches kept over a reload.
+// upright for a turned copy, hostile text shown literally, the switches kept over a reload, and the
+// under bar's two switches at work on a click.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -80,4 +81,38 @@ test('the Fujifilm marker at exiftool\'s point, turned with the photo; hostile t
   } finally {
     fs.rmSync(copies.dir, { recursive: true, force: true });
   }
+});
+
+test('a click on the under-bar EXIF or focus button hides or shows the overlay or the markers and saves it', { timeout: TIMEOUT }, async () => {
+  await withBrowserBuild(async (page, info) => {
+    await page.setInputFiles('#fileInputMulti', [S5500]);
+    await markerCentre(page, path.basename(S5500));
+    await page.waitForFunction(() => document.getElementById('exifOverlay').textContent.includes('ピント位置'), null,
+      { timeout: 20_000 });
+    const shown = () => page.evaluate(() => {
+      const stored = JSON.parse(localStorage.getItem('kv_settings_v1') || '{}');
+      const layer = document.getElementById('afLayer');
+      return {
+        overlay: !document.getElementById('exifOverlay').hidden,
+        markers: !layer.hidden && layer.querySelectorAll('.af-point').length,
+        saved: [stored.overlayOn, stored.afOn],
+        twins: [document.getElementById('btnVOverlay').classList.contains('active'),
+          document.getElementById('btnVAf').classList.contains('active')],
+      };
+    });
+    const { saved, ...before } = await shown();
+    assert.deepEqual(before, { overlay: true, markers: 1, twins: [true, true] });
+
+    await page.click('#btnOverlay');
+    assert.deepEqual(await shown(), { overlay: false, markers: 1, saved: [false, true], twins: [false, true] });
+    await page.click('#btnAf');
+    assert.deepEqual(await shown(), { overlay: false, markers: false, saved: [false, false], twins: [false, false] });
+    await page.waitForFunction(() => document.getElementById('toast').textContent === 'ピント位置マークを消しました');
+
+    await page.click('#btnOverlay');
+    await page.click('#btnAf');
+    assert.deepEqual(await shown(), { overlay: true, markers: 1, saved: [true, true], twins: [true, true] });
+    await page.waitForFunction(() => document.getElementById('toast').textContent === 'ピント位置マークを表示します');
+    assert.deepEqual(info.errors, []);
+  });
 });

@@ -221,6 +221,19 @@ test('the page needs nothing beyond the desktop host\'s content security policy'
   }, { headers: { 'content-security-policy': HOST_POLICY }, initScript });
 });
 
+test('the cache line sits under the loading figures and shows the cache profile from the start', { timeout: TIMEOUT }, async () => {
+  await withBrowserBuild(async (page) => {
+    const line = await page.evaluate(() => {
+      const el = document.getElementById('cacheInfo');
+      return { section: el.closest('.side-sec').dataset.sec, afterFigures: el.previousElementSibling.className,
+        text: el.textContent };
+    });
+    assert.equal(line.section, 'stats');
+    assert.equal(line.afterFigures, 'statgrid');
+    assert.match(line.text, /^先読みキャッシュ：表示用 最大\d+枚保持 ・ 先読み 前\d+枚／後\d+枚 ・ 元解像度は最大\d+枚まで（おまかせ（端末メモリ (約\d+(\.\d+)?GB|不明) → .+相当））。$/);
+  });
+});
+
 test('screenshot of the empty window at 1360 x 900', { timeout: TIMEOUT }, async () => {
   await withBrowserBuild(async (page) => {
     fs.mkdirSync(ARTIFACTS, { recursive: true });

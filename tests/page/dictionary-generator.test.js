@@ -1,6 +1,7 @@
 'use strict';
-// The dictionary generator on a small source document: what it takes from the document,
-// what from the translation sources, and the faults it refuses.
+// The dictionary's import and generator on a small source document: what the importer takes
+// from the document, what the generator adds from the translation sources, and the faults
+// each refuses.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -8,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const vm = require('node:vm');
 const { LANGS, generate } = require('../../tools/gen-dictionary.js');
+const { parseDictionary } = require('../../tools/import-texts.js');
 
 const TRANSLATED = LANGS.slice(1);
 
@@ -51,9 +53,12 @@ const PROJECT = { '保存できません': Object.fromEntries(TRANSLATED.map((la
 const ROOT_TMP = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-dict-'));
 test.after(() => fs.rmSync(ROOT_TMP, { recursive: true, force: true }));
 
-/** A directory of translation sources, each changed by `edit` first. */
-function sources(edit = () => {}) {
+/** A directory of translation sources, the tables imported from document, each changed by `edit` first. */
+function sources(edit = () => {}, document = DOCUMENT) {
+  const { groups, telling } = parseDictionary(document);
   const files = {
+    keys: groups,
+    'telling-rows': telling,
     ...Object.fromEntries(TRANSLATED.map((lang) => [lang, structuredClone(CELLS[lang])])),
     credits: structuredClone(CREDITS),
     'project-rows': structuredClone(PROJECT),
@@ -71,8 +76,24 @@ function evaluate(text) {
   return JSON.parse(JSON.stringify(exports));
 }
 
-test('the generator lays the document\'s rows and fills the rest from the translation sources', () => {
-  const data = evaluate(generate(DOCUMENT, sources()));
+test('the importer takes the key groups, the credits row\'s place and the telling cells from the document', () => {
+  assert.deepEqual(JSON.parse(JSON.stringify(parseDictionary(DOCUMENT))), {
+    groups: [
+      { group: 'Top bar', keys: ['小', '中', '開く'] },
+      { group: 'Short words', keys: ['あり', null, 'なし', '焦点 ', '件を'] },
+    ],
+    telling: {
+      '小': { en: 'Small', 'zh-Hans': '小', 'zh-Hant': '小', ko: '작게', de: 'Klein', fr: 'Petit', es: 'Pequeño' },
+      'あり': { en: 'Yes', 'zh-Hans': '有', 'zh-Hant': '有', ko: '있음', de: 'Ja', fr: 'Oui', es: 'Sí' },
+      'なし': { en: 'None', 'zh-Hans': '无', 'zh-Hant': '無', ko: '없음', de: 'Keine', fr: 'Aucun', es: 'Ninguno' },
+      '焦点 ': { en: '', 'zh-Hans': '焦距 ', 'zh-Hant': '焦距 ', ko: '초점 ', de: '', fr: 'Focale ', es: 'Focal ' },
+      '中': { en: 'Medium' },
+    },
+  });
+});
+
+test('the generator lays the imported rows and fills the rest from the translation sources', () => {
+  const data = evaluate(generate(sources()));
   assert.deepEqual(data.LANGS, LANGS);
   assert.deepEqual(data.I18N_DICT, [
     ['小', 'Small', '小', '小', '작게', 'Klein', 'Petit', 'Pequeño'],
@@ -87,7 +108,7 @@ test('the generator lays the document\'s rows and fills the rest from the transl
   assert.deepEqual(data.I18N_PROJECT_ROWS, [['保存できません', ...TRANSLATED.map((lang) => `${lang} cannot save`)]]);
 });
 
-test('the generator refuses a missing cell, an orphan translation and a document it cannot read', () => {
+test('the importer and the generator refuse a missing cell, an orphan translation and a document they cannot read', () => {
   const cases = [
     // missing cells
     [DOCUMENT, (f) => { delete f.de['開く']; }, /missing translation: de for "開く"/],
@@ -100,6 +121,10 @@ test('the generator refuses a missing cell, an orphan translation and a document
     [DOCUMENT, (f) => { f.en['中'] = 'Medium'; }, /orphan translation: en for "中"/],
     [DOCUMENT, (f) => { f['project-rows']['保存できません'].pt = 'x'; }, /orphan translation: pt/],
     [DOCUMENT, (f) => { f['project-rows']['開く'] = f['project-rows']['保存できません']; }, /repeats a dictionary key/],
+    // tables
+    [DOCUMENT, (f) => { f.keys[0].keys.push(null); }, /exactly one credits row/],
+    [DOCUMENT, (f) => { f.keys[0].keys.shift(); }, /telling row "小" is not among the keys/],
+    [DOCUMENT, (f) => { delete f['telling-rows']['中']; }, /missing translation: en for "中"/],
     // documents
     [DOCUMENT.replace('Top bar (3)', 'Top bar (4)'), () => {}, /holds 3 rows, not 4/],
     [DOCUMENT.replace('"中", "開く"', '"中"; "開く"'), () => {}, /unexpected text between keys/],
@@ -109,6 +134,6 @@ test('the generator refuses a missing cell, an orphan translation and a document
     [DOCUMENT.replace('(3): "小", ', '(2): '), () => {}, /telling row "小" is not among the keys/],
   ];
   for (const [document, edit, error] of cases) {
-    assert.throws(() => generate(document, sources(edit)), error, String(error));
+    assert.throws(() => generate(sources(edit, document)), error, String(error));
   }
 });

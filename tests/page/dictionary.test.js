@@ -1,5 +1,5 @@
 'use strict';
-// The generated dictionary against the source document's figures and the rules of a
+// The generated dictionary against the committed tables' figures and the rules of a
 // translation: every cell real, cut like its key, protected names and key names kept,
 // and unchanged by the substring pass that follows its insertion.
 const test = require('node:test');
@@ -7,18 +7,15 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { ROOT, loadPage } = require('./harness.js');
-const { LANGS, parseSource } = require('../../tools/gen-dictionary.js');
-const { findTextsSource } = require('../../tools/texts-source.js');
+const { LANGS } = require('../../tools/gen-dictionary.js');
 
-const SOURCE_DOCUMENT = findTextsSource();
 const TRANSLATIONS = path.join(ROOT, 'page', 'translations');
-const DATA = path.join(ROOT, 'page', 'js', 'i18n', 'dictionary-data.js');
+/** @param {string} name */
+const readTable = (name) => JSON.parse(fs.readFileSync(path.join(TRANSLATIONS, name), 'utf8'));
 const CHANGELOG_LANGS = ['zh-Hans', 'zh-Hant', 'ko', 'de', 'fr', 'es'];
 const CHANGELOG_ITEMS = 13;
 
-const skipData = !fs.existsSync(DATA) && 'the dictionary is generated once every language has its translations';
-const skipSource = !SOURCE_DOCUMENT && 'no source document';
-const { I18N_DICT: DICT = [], I18N_PROJECT_ROWS: PROJECT = [] } = skipData ? {} : (() => {
+const { I18N_DICT: DICT, I18N_PROJECT_ROWS: PROJECT } = (() => {
   const page = loadPage(['i18n/dictionary-data']);
   // Plain arrays of this realm, so deep comparisons see the texts only.
   return JSON.parse(JSON.stringify({ I18N_DICT: page.get('I18N_DICT'), I18N_PROJECT_ROWS: page.get('I18N_PROJECT_ROWS') }));
@@ -115,26 +112,25 @@ const fullWidthColon = (key, lang, cell) => lang.startsWith('zh') && key.endsWit
 /** @param {string[]} row @param {string} lang */
 const cellOf = (row, lang) => row[col(lang)];
 
-test('the rows are the source document\'s keys in order, the credits row after "削除候補 "',
-  { skip: skipData || skipSource }, () => {
-    const source = parseSource(fs.readFileSync(SOURCE_DOCUMENT, 'utf8'));
-    assert.deepEqual(source.groups.map((g) => g.keys.length), [38, 57, 61, 50, 32, 46, 50, 45, 27, 52, 92]);
-    assert.equal(DICT.length, 550);
-    for (const row of ALL_ROWS) {
-      assert.equal(row.length, 8, `row "${row[0]}"`);
-      for (const cell of row) assert.equal(typeof cell, 'string', `row "${row[0]}"`);
-    }
-    const keys = DICT.map((row) => row[0]);
-    const creditsAt = keys.indexOf('削除候補 ') + 1;
-    const expected = source.groups.flatMap((g) => g.keys);
-    assert.equal(expected.indexOf(null), creditsAt);
-    expected[creditsAt] = keys[creditsAt];
-    assert.deepEqual(keys, expected);
-    const credits = JSON.parse(fs.readFileSync(path.join(TRANSLATIONS, 'credits.json'), 'utf8'));
-    assert.deepEqual(DICT[creditsAt], LANGS.map((lang) => credits[lang]));
-  });
+test('the rows are the committed keys in order, the credits row after "削除候補 "', () => {
+  const groups = readTable('keys.json');
+  assert.deepEqual(groups.map((g) => g.keys.length), [38, 57, 61, 50, 32, 46, 50, 45, 27, 52, 92]);
+  assert.equal(DICT.length, 550);
+  for (const row of ALL_ROWS) {
+    assert.equal(row.length, 8, `row "${row[0]}"`);
+    for (const cell of row) assert.equal(typeof cell, 'string', `row "${row[0]}"`);
+  }
+  const keys = DICT.map((row) => row[0]);
+  const creditsAt = keys.indexOf('削除候補 ') + 1;
+  const expected = groups.flatMap((g) => g.keys);
+  assert.equal(expected.indexOf(null), creditsAt);
+  expected[creditsAt] = keys[creditsAt];
+  assert.deepEqual(keys, expected);
+  const credits = JSON.parse(fs.readFileSync(path.join(TRANSLATIONS, 'credits.json'), 'utf8'));
+  assert.deepEqual(DICT[creditsAt], LANGS.map((lang) => credits[lang]));
+});
 
-test('the keys\' figures', { skip: skipData }, () => {
+test('the keys\' figures', () => {
   const keys = DICT.map((row) => row[0]);
   const creditsAt = keys.indexOf('削除候補 ') + 1;
   const quoted = keys.filter((_, i) => i !== creditsAt);
@@ -149,16 +145,18 @@ test('the keys\' figures', { skip: skipData }, () => {
   for (const [key] of PROJECT) assert.ok(isJapanese(key), `project row "${key}" is no Japanese text`);
 });
 
-test('the telling rows, "なし", "中" and "大" stand as the source document gives them',
-  { skip: skipData || skipSource }, () => {
-    const { telling, englishOnly } = parseSource(fs.readFileSync(SOURCE_DOCUMENT, 'utf8'));
-    assert.equal(telling.size, 18);
-    const byKey = new Map(DICT.map((row) => [row[0], row]));
-    for (const [key, row] of telling) assert.deepEqual(byKey.get(key), row, `row "${key}"`);
-    assert.equal(cellOf(byKey.get('中'), 'en'), 'Medium');
-    assert.equal(cellOf(byKey.get('大'), 'en'), 'Large');
-    assert.deepEqual([...englishOnly.keys()], ['中', '大']);
-  });
+test('the telling rows, "なし", "中" and "大" stand as the committed telling table gives them', () => {
+  const telling = Object.entries(readTable('telling-rows.json'));
+  const whole = telling.filter(([, cells]) => Object.keys(cells).length === TRANSLATED.length);
+  assert.equal(whole.length, 18);
+  assert.ok(whole.some(([key]) => key === 'なし'));
+  const byKey = new Map(DICT.map((row) => [row[0], row]));
+  for (const [key, cells] of whole) assert.deepEqual(byKey.get(key), [key, ...TRANSLATED.map((lang) => cells[lang])], `row "${key}"`);
+  const englishOnly = telling.filter(([, cells]) => Object.keys(cells).length !== TRANSLATED.length);
+  assert.deepEqual(englishOnly, [['中', { en: 'Medium' }], ['大', { en: 'Large' }]]);
+  assert.equal(cellOf(byKey.get('中'), 'en'), 'Medium');
+  assert.equal(cellOf(byKey.get('大'), 'en'), 'Large');
+});
 
 /**
  * Why a cell does not count as translated, or null.
@@ -183,7 +181,7 @@ function untranslatedReason(row, lang) {
   return null;
 }
 
-test('no row is untranslated', { skip: skipData }, () => {
+test('no row is untranslated', () => {
   const untranslated = ALL_ROWS.flatMap((row) => TRANSLATED
     .map((lang) => [row[0], lang, untranslatedReason(row, lang)])
     .filter(([, , reason]) => reason));
@@ -216,7 +214,7 @@ test('the untranslated-row rules catch each kind of fault', () => {
   assert.equal(untranslatedReason(zhSame, 'zh-Hant'), 'equals the key');
 });
 
-test('protected strings, file names and key names stay in every cell', { skip: skipData }, () => {
+test('protected strings, file names and key names stay in every cell', () => {
   const faults = [];
   for (const row of ALL_ROWS) {
     const names = row[0].match(KEPT_NAMES) || [];
@@ -230,7 +228,7 @@ test('protected strings, file names and key names stay in every cell', { skip: s
   assert.deepEqual(faults, []);
 });
 
-test('an edge blank of a key stays in every cell unless reviewed', { skip: skipData }, () => {
+test('an edge blank of a key stays in every cell unless reviewed', () => {
   const faults = [];
   for (const row of ALL_ROWS) {
     const key = row[0];
@@ -250,7 +248,7 @@ test('an edge blank of a key stays in every cell unless reviewed', { skip: skipD
 /** @param {string} s */
 const protect = (s) => PROTECTED.reduce((text, p, i) => text.split(p).join(`\u0001${i}\u0002`), s);
 
-test('every cell comes out of the substring pass that follows its insertion unchanged', { skip: skipData }, () => {
+test('every cell comes out of the substring pass that follows its insertion unchanged', () => {
   // The pass order: keys with protected strings rewritten, longest first, ties in table order.
   const sorted = ALL_ROWS.map((row, order) => ({ row, key: protect(row[0]), order }))
     .sort((a, b) => units(b.key) - units(a.key) || a.order - b.order);
@@ -272,7 +270,7 @@ test('every cell comes out of the substring pass that follows its insertion unch
 });
 
 test('batch-file lines keep their command word and variables and take no character the interpreter acts on',
-  { skip: skipData }, () => {
+  () => {
     const lines = ALL_ROWS.filter(([key]) => /^(?:rem|echo) |%[A-Z]+%/.test(key));
     assert.equal(lines.length, 8);
     for (const row of lines) {
@@ -286,11 +284,13 @@ test('batch-file lines keep their command word and variables and take no charact
     }
   });
 
-test('the release 1.19 notes hold 13 texts in each language present', () => {
+test('the release 1.19 notes hold 13 texts in every language', () => {
+  const [newest] = readTable(path.join('changelog', 'releases.json'));
+  assert.equal(newest.v, '1.19');
+  assert.equal(newest.items.ja.length, CHANGELOG_ITEMS);
+  assert.equal(newest.items.en.length, CHANGELOG_ITEMS);
   for (const lang of CHANGELOG_LANGS) {
-    const file = path.join(TRANSLATIONS, 'changelog', `${lang}.json`);
-    if (!fs.existsSync(file)) continue;
-    const items = JSON.parse(fs.readFileSync(file, 'utf8'));
+    const items = readTable(path.join('changelog', `${lang}.json`));
     assert.ok(Array.isArray(items), lang);
     assert.equal(items.length, CHANGELOG_ITEMS, lang);
     for (const item of items) {

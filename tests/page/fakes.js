@@ -93,7 +93,10 @@ function makeDocument() {
   };
 }
 
-/** A document holding one fake element for every id in the markup, hidden where the markup says so. */
+/**
+ * A document holding one fake element for every id in the markup, hidden where the markup says so.
+ * A test may replace one of those elements but never add one the markup lacks.
+ */
 function documentFromHtml(html) {
   const doc = makeDocument();
   const tagRe = /<([a-z][a-z0-9]*)\b([^>]*)>/gi;
@@ -101,6 +104,11 @@ function documentFromHtml(html) {
     const id = /\sid="([^"]+)"/.exec(attrs);
     if (id) doc.addElement(id[1], { tagName: tag.toUpperCase(), hidden: /\shidden(?=[\s>=]|$)/.test(attrs) });
   }
+  const addElement = doc.addElement;
+  doc.addElement = (id, options) => {
+    if (!doc.elements.has(id)) throw new Error(`the markup has no element #${id}`);
+    return addElement(id, options);
+  };
   return doc;
 }
 

@@ -126,7 +126,7 @@ test('a click inside the focused button releases the focus; other clicks leave i
   assert.equal(button.blurred, 1);
 });
 
-test('the input listeners of document, window, image and stage go with one teardown; drop and buttons stay', () => {
+test('the input listeners of document, window, image and stage are added once each', () => {
   const page = openViewerPage();
   const targets = { document: page.fakes.document, window: page.fakes.window, mainImg: page.el('mainImg'),
     stage: page.el('stage') };
@@ -142,12 +142,6 @@ test('the input listeners of document, window, image and stage go with one teard
     mainImg: ['dragstart×1', 'load×1'],
     stage: ['dblclick×1', 'mousedown×1', 'pointercancel×1', 'pointerdown×2', 'pointermove×1', 'pointerup×1',
       'touchend×1', 'touchstart×1', 'wheel×1'],
-  });
-  page.run('detachInput()');
-  assert.deepEqual(types(), {
-    document: ['dragleave×1', 'dragover×1', 'drop×1', 'mousemove×1', 'pointercancel×1', 'pointermove×1', 'pointerup×1'],
-    // the panels' resize listener refits the layout, it is not input
-    window: ['load×1', 'pagehide×1', 'resize×1', 'unhandledrejection×1'], mainImg: ['load×1'], stage: ['pointerdown×1'],
   });
   assert.equal(page.el('btnFit').listeners.click.length, 1, 'button clicks are not input listeners');
 });

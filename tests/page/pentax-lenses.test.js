@@ -1,5 +1,5 @@
 'use strict';
-// The generated Pentax lens table: its keys by series, the telling rows, and the shared source table.
+// The generated Pentax lens table: its keys by series, the telling rows, and the committed source table.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -7,7 +7,7 @@ const path = require('node:path');
 const { ROOT, loadPage } = require('./harness.js');
 
 const PENTAX_LENS_TYPES = loadPage(['makernotes/pentax-lenses']).get('PENTAX_LENS_TYPES');
-const SOURCE = path.join(ROOT, '..', 'shared', 'data', 'pentax-lens-types.tsv');
+const SOURCE = path.join(ROOT, 'page', 'lens-names', 'pentax-lens-types.tsv');
 
 /** "0, 17–36, 38" → [0, 17, 18, …, 36, 38] */
 const models = (list) => list.split(', ').flatMap((part) => {
@@ -42,7 +42,7 @@ test('the lens table holds exactly the 265 listed keys and the telling names', (
   assert.equal(PENTAX_LENS_TYPES.has(3 * 256 + 37), false);
 });
 
-test('the lens table is the shared source table', { skip: !fs.existsSync(SOURCE) && 'no shared lens table' }, () => {
+test('the lens table is the committed source table, row for row', () => {
   const rows = fs.readFileSync(SOURCE, 'utf8').split('\n').slice(1).filter((line) => line.trim() !== '')
     .map((line) => line.split('\t')).map(([key, , , name]) => [Number(key), name]);
   assert.deepEqual([...PENTAX_LENS_TYPES].map(([key, name]) => [key, name]), rows);

@@ -121,7 +121,6 @@ function openViewerPage(options = {}, extra = {}) {
     stage = { w: 1000, h: 700 } } = options;
   const document = documentFromHtml(MARKUP);
   document.createElement = makeCreateElement();
-  document.addElement('cacheInfo');
   const urls = makeUrls();
   const decoder = makeDecoder(autoDecode);
   const visibility = makeObservers();

@@ -212,25 +212,17 @@ function inputListeners() {
   return /** @type {[EventTarget, string, EventListener, AddEventListenerOptions?][]} */ (all.filter(([target]) => target));
 }
 
-/** @type {[EventTarget, string, EventListener, AddEventListenerOptions?][]} the listeners added, for detachInput */
-let attachedInput = [];
-
 const preventDefault = (e) => e.preventDefault();
 
-/** Adds the app-wide input: the zoom and rotation buttons and every input listener. */
+/** Adds the app-wide input: the viewer's under-bar and pill-bar buttons and every input listener. */
 export function wireZoomAndInput() {
+  click('btnOverlay', () => toggleOverlay());
+  click('btnAf', () => toggleAf());
   click('btnFit', () => toggleFit());
   click('btnRotR', () => rotateCurrent(1));
   click('btnPRotR', () => rotateCurrent(1));
   click('btnRotL', () => rotateCurrent(-1));
   click('btnPRotL', () => rotateCurrent(-1));
   click('btnFocusZoom', () => zoomToFocus());
-  attachedInput = inputListeners();
-  for (const [target, type, fn, options] of attachedInput) target.addEventListener(type, fn, options);
-}
-
-/** Removes every input listener wireZoomAndInput added: one teardown for a switch of the window mode. */
-function detachInput() {
-  for (const [target, type, fn, options] of attachedInput) target.removeEventListener(type, fn, options);
-  attachedInput = [];
+  for (const [target, type, fn, options] of inputListeners()) target.addEventListener(type, fn, options);
 }
