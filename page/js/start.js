@@ -17,6 +17,7 @@ import { wireMarks } from './marks/list-actions.js';
 import { wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
+import { wireCloseButton } from './services/close-guard.js';
 import { initDesktop } from './services/desktop-start.js';
 import { applyFontSize, initSettingsUI } from './settings/dialog.js';
 import { applyLang } from './settings/language.js';
@@ -44,6 +45,7 @@ export function startPage() {
   wireBurstJumps();
   // the desktop build's body class and first mode come with the mode wiring
   wireModes();
+  wireCloseButton();
   wireImageLoad();
   wireZoomAndInput();
   initPanelSplitters();

@@ -13,8 +13,6 @@ import { curIdx, current } from '../library/view-list.js';
 import { delCand, picked, toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from '../viewer/resolution.js';
-import { requestAppClose } from '../services/close-guard.js';
-import { openFeedbackDialog } from '../services/feedback.js';
 import { go } from '../viewer/display.js';
 import { updateLoupe } from '../viewer/loupe.js';
 import { toggleAf, updateAfMarker } from '../viewer/markers.js';
@@ -142,7 +140,7 @@ function togglePillLock() {
   toast(getSetting('pillLocked') ? 'コントロールバーをロックしました（常時表示）' : 'コントロールバーのロックを解除しました');
 }
 
-/** @type {[string, () => void][]} the view-mode controls; the folder and rotation buttons are wired with their kin */
+/** @type {[string, () => void][]} the view-mode controls; the folder, rotation, feedback and close buttons are wired with their kin */
 const MODE_BUTTONS = [
   ['btnToView', () => setAppMode('view')],
   ['btnToSelect', () => setAppMode('select')],
@@ -154,10 +152,8 @@ const MODE_BUTTONS = [
   ['btnVFilm', () => toggleFilm()],
   ['btnVPrevGroup', () => goGroup(-1)],
   ['btnVNextGroup', () => goGroup(1)],
-  ['btnVFeedback', () => openFeedbackDialog()],
   ['btnWinMin', () => windowCall('minimize')],
   ['btnWinMax', () => windowCall('toggleMaximize')],
-  ['btnWinClose', () => { requestAppClose(); }],
   ['btnPPrev', () => go(-1)],
   ['btnPNext', () => go(1)],
   ['btnPFit', () => toggleFit()],

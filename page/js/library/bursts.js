@@ -5,7 +5,7 @@ import { getSetting } from '../core/settings-store.js';
 import { $, click, element } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
 import { itemByKey, items } from './records.js';
-import { burstScanning, scanProgress } from './scan.js';
+import { burstScanning, scanProgress } from './scan-state.js';
 import { applyFilter, current, curIdx, isSet, viewList } from './view-list.js';
 import { goTo } from '../viewer/display.js';
 

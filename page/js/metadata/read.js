@@ -143,3 +143,10 @@ export async function parseExif(file, keyOverride) {
     return {};
   }
 }
+
+/** Every field of the preview, with the RAW body's non-empty fields on top. */
+export function mergeOverPreview(preview, raw) {
+  const merged = { ...preview };
+  for (const [k, v] of Object.entries(raw)) if (v !== null && v !== undefined) merged[k] = v;
+  return merged;
+}

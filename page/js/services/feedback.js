@@ -151,6 +151,7 @@ export async function sendFeedback() {
 /** The dialog's buttons, its backdrop and the message box; the view-mode button is wired with its bar. */
 export function wireFeedback() {
   click('btnFeedback', () => openFeedbackDialog());
+  click('btnVFeedback', () => openFeedbackDialog());
   click('btnFeedbackClose', () => closeFeedbackDialog());
   click('btnFeedbackCopy', () => { copyFeedbackText(); });
   click('btnFeedbackSend', () => { sendFeedback(); });

@@ -13,9 +13,9 @@ import {
 } from '../library/background.js';
 import { updateStats } from '../library/counters.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
-import { restartScan } from '../library/scan.js';
 import { applyFilter } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
+import { restartScan } from '../pipeline/scan.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
 import { desktopLoadToken, endStagedLoad, setRoot } from '../library/opened-source.js';
