@@ -2,19 +2,20 @@
 // in the desktop build, continues with the host's memory and the launch photo.
 // The element references, tables and variables are in place as the modules load.
 
+import { on } from './core/changes.js';
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
 import { startI18nObserver } from './i18n/page-text.js';
+import { updateStats } from './layout/counters.js';
 import { syncViewChrome, wireModes } from './layout/modes.js';
-import { initSidebarSections } from './layout/panels.js';
+import { initSidebarSections, refreshAfterPanelResize, syncSplitter } from './layout/panels.js';
 import { initPanelSplitters } from './layout/splitters.js';
 import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
-import { updateStats } from './library/counters.js';
 import { wireBulkCopy } from './marks/bulk-copy.js';
 import { wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
-import { wireFilmstrip } from './pipeline/filmstrip.js';
+import { renderFilmstrip, wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { wireCloseButton } from './services/close-guard.js';
@@ -23,14 +24,25 @@ import { applyFontSize, initSettingsUI } from './settings/dialog.js';
 import { applyLang } from './settings/language.js';
 import { restoreLanguageAndSort, restoreViewSettings } from './settings/restore.js';
 import { wireFeedback } from './services/feedback.js';
-import { wireImageLoad, wireNavigation } from './viewer/display.js';
+import { redrawCurrent, wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';
 import { updateLoupe } from './viewer/loupe.js';
 import { wireAfOpacity } from './viewer/markers.js';
 
+/** The views' part of an announced change, in the order of their pass. */
+export function wireChanges() {
+  on('viewList', () => renderFilmstrip());
+  on(['current', 'viewList', 'marks'], redrawCurrent);
+  on(['current', 'viewList', 'marks'], () => syncSplitter());
+  on(['current', 'viewList', 'marks'], () => updateStats());
+  on('settings', () => syncViewChrome());
+  on('panels', () => refreshAfterPanelResize());
+}
+
 /** The one call of the entry module; runs in one pass, no wait interrupts it. */
 export function startPage() {
   startLog();
+  wireChanges();
 
   wireFeedback();
   wireSources();

@@ -52,11 +52,22 @@ function loadPage(modules, globals = {}) {
 /**
  * loadPage over the standard fakes (fakes.js makeGlobals); parts may supply
  * their own document, storage or clock, extra adds or replaces globals.
- * @returns {{context: object, get: Function, run: Function, fakes: object}}
+ * settle() runs the pass of the changes announced so far (the views' redraw); act(code) is run(code)
+ * followed by settle().
+ * @returns {{context: object, get: Function, run: Function, setting: Function, fakes: object, settle: Function, act: Function}}
  */
 function createPage(files, parts = {}, extra = {}) {
   const { fakes, globals } = makeGlobals(parts);
-  return { ...loadPage(files, { ...globals, ...extra }), fakes };
+  // Without animation frames the change channel's pass waits on the page's clock, at 0 ms.
+  const settle = () => fakes.clock.advance(0);
+  const page = loadPage(files, { ...globals, ...extra });
+  /** run, then the pass of what it announced: an action and its redraw, as a user sees it. */
+  const act = (/** @type {string} */ code) => {
+    const result = page.run(code);
+    settle();
+    return result;
+  };
+  return { ...page, fakes, settle, act };
 }
 
 module.exports = { ROOT, PAGE_DIR, BROWSER_BUILD, WHOLE_PAGE, bundlePage, loadPage, createPage };

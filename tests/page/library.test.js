@@ -13,8 +13,10 @@ const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 
 function openPage(parts = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP), ...parts });
+  page.run('wireChanges()');
   const el = (id) => page.fakes.document.getElementById(id);
-  return { ...page, el };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el };
 }
 
 const file = (name, extra = {}) => ({ name, size: 1000, lastModified: 0, ...extra });

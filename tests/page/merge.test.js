@@ -37,9 +37,11 @@ const VIEWS = { all: 'img_06', jpg: 'img_04', jpgraw: 'img_05', raw: 'img_06', f
 
 function openPage() {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) });
+  page.run('wireChanges()');
   const sel = page.fakes.document.getElementById('filterSel');
   Object.defineProperty(sel, 'options', { value: ['all', 'jpg', 'jpgraw', 'raw'].map((value) => ({ value, textContent: '' })) });
-  return { ...page, el: (id) => page.fakes.document.getElementById(id) };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el: (id) => page.fakes.document.getElementById(id) };
 }
 
 /** What a rebuild from every file read gives: all files paired afresh, stably sorted by the present order. */

@@ -198,6 +198,7 @@ test('a photo change cancels the pending resolution check', async () => {
   page.run('requestResCheck()');
   assert.notEqual(page.get('resTimer'), null);
   page.run('go(1)');
+  page.settle();
   assert.equal(page.get('resTimer'), null);
 });
 

@@ -41,8 +41,10 @@ function fakeHost({ folders = {}, bytes = {}, dialog, launch = null } = {}) {
 
 function openPage(host) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, host ? { __HOST__: host } : {});
+  page.run('wireChanges()');
   const el = (id) => page.fakes.document.getElementById(id);
-  return { ...page, el };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el };
 }
 
 /** Runs a promise of the page to its end, moving the fake clock while it waits. */
@@ -497,11 +499,15 @@ test('host measures are cleared once 10,000 are kept, so a long session does not
 test('a merge puts back the zoom and pan that the redraw of the list reset', async () => {
   const host = fakeHost({ folders: { '/p': numbered(50) } });
   const page = openPage(host);
+  page.context.__redraw = page.settle;
   page.run(`globalThis.zooms = [];
-    applyFilter = ((apply) => (key) => { apply(key); zoomS = 1; panX = 0; panY = 0; })(applyFilter);
+    // the fit the redraw of the list applies, without a layout
+    setFit = () => { zoomS = 1; panX = 0; panY = 0; };
     applyZoom = () => { zooms.push([zoomS, panX, panY]); };
-    loadEntries = ((load) => (...args) => { load(...args); zoomS = 2; panX = 30; panY = -4; })(loadEntries);`);
+    // zoomed in once the first photos are shown
+    loadEntries = ((load) => (...args) => { load(...args); __redraw(); zoomS = 2; panX = 30; panY = -4; })(loadEntries);`);
   await settle(page, page.run("desktopLoadFolder('/p')"));
+  page.settle();
   assert.deepEqual(plain(page.context.zooms), [[2, 30, -4], [2, 30, -4]], 'after the merge at 40 and the final one');
   assert.deepEqual([page.get('zoomS'), page.get('panX'), page.get('panY')], [2, 30, -4]);
 });

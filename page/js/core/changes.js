@@ -1,24 +1,28 @@
-// Change announcements: state code says what changed, the views subscribed to it redraw.
-// Subscribers run in one pass on the next animation frame, each at most once per pass
-// however often and under however many of its topics a change was announced.
+// Change announcements: state code says what changed instead of calling the screen.
+// Views subscribe with on(): they run in one pass on the next animation frame, each at
+// most once per pass however often and under however many of its topics a change was
+// announced. State that must follow at once (a cache forgetting removed photos)
+// subscribes with follow(): it runs inside announce, before announce returns.
 
 /**
- * The topics, in one place.
- * - current: the current photo (index or the photo itself)
- * - viewList: the view list was rebuilt (filter, sort, new records)
- * - marks: a favourite or deletion mark changed
- * - removed: photos left the records (a purge); their keys come with the announcement
- * - settings: a saved setting changed; its name comes with the announcement
- * - language: the language in effect changed
- * - scan: the background scan read more metadata or ended
- * @typedef {'current'|'viewList'|'marks'|'removed'|'settings'|'language'|'scan'} Topic
+ * The topics, in one place, with what comes with an announcement.
+ * - current: another photo became current (go, goTo); nothing
+ * - viewList: the view list was rebuilt (filters, sort, new or removed records); a zoom to keep, or nothing
+ * - marks: a favourite or deletion mark of the current photo changed; nothing
+ * - viewMode: the view switched between all photos and favourites only; 'all' or 'fav'
+ * - removed: photos left the records (a purge); the Set of their keys
+ * - settings: a saved setting changed; its name
+ * - panels: a panel changed size under a drag; nothing
+ * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'} Topic
  */
-export const TOPICS = /** @type {const} */ (['current', 'viewList', 'marks', 'removed', 'settings', 'language', 'scan']);
+export const TOPICS = /** @type {const} */ (['current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels']);
 
 /** @typedef {Map<Topic, any[]>} Announced what a pass carries: topic → the details announced with it */
 
 /** @type {{ topics: Topic[], fn: (announced: Announced) => void }[]} */
 const subscribers = [];
+/** @type {{ topic: Topic, fn: (detail: any) => void }[]} */
+const followers = [];
 /** @type {Announced} */
 let pending = new Map();
 let scheduled = false;
@@ -40,12 +44,22 @@ export function on(topics, fn) {
 }
 
 /**
+ * Runs fn at once whenever topic is announced, with the announcement's detail.
+ * @param {Topic} topic
+ * @param {(detail: any) => void} fn
+ */
+export function follow(topic, fn) {
+  followers.push({ topic, fn });
+}
+
+/**
  * Says that topic changed; the subscribers run on the next frame.
  * @param {Topic} topic
  * @param {any} [detail] what changed, handed to the subscribers with the topic's other details
  */
 export function announce(topic, detail) {
   if (!TOPICS.includes(topic)) throw new Error(`unknown change topic: ${topic}`);
+  for (const follower of followers) if (follower.topic === topic) follower.fn(detail);
   if (!subscribers.some(({ topics }) => topics.includes(topic))) return;
   if (!pending.has(topic)) pending.set(topic, []);
   if (detail !== undefined) pending.get(topic).push(detail);

@@ -1,6 +1,7 @@
 // The side panel's width and the filmstrip's height: clamps, the CSS variables,
 // the ratios that let them follow window resizes, and the one refit of the photo view.
 
+import { announce } from '../core/changes.js';
 import { getSetting } from '../core/settings-store.js';
 import { $, filmstrip } from '../core/dom.js';
 import { rotDeg } from '../library/rotations.js';
@@ -86,15 +87,9 @@ export function refreshAfterPanelResize() {
   requestResCheck();
 }
 
-let panelDragRaf = 0;
-
-/** refreshAfterPanelResize at most once per animation frame. */
+/** refreshAfterPanelResize in the next pass: at most once per animation frame. */
 export function schedulePanelRefresh() {
-  if (panelDragRaf) return;
-  panelDragRaf = requestAnimationFrame(() => {
-    panelDragRaf = 0;
-    refreshAfterPanelResize();
-  });
+  announce('panels');
 }
 
 /** Window resize: the stored fractions back into pixels (the fractions stay, nothing is saved), then the refit. */

@@ -80,6 +80,11 @@ export function syncFilmUI() {
   if (items.length && current()) showEl($('hSplit'), filmVisible());
 }
 
+/** The filmstrip's splitter: shown with a photo while the filmstrip is seen. */
+export function syncSplitter() {
+  showEl($('hSplit'), Boolean(current()) && filmVisible());
+}
+
 export function setFilmCollapsed(collapsed) {
   setSetting('filmCollapsed', Boolean(collapsed));
   if (!getSetting('filmCollapsed')) filmPeek = false;

@@ -6,8 +6,7 @@ import { $, click, element } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
 import { itemByKey, items } from './records.js';
 import { burstScanning, scanProgress } from './scan-state.js';
-import { applyFilter, current, curIdx, isSet, viewList } from './view-list.js';
-import { goTo } from '../viewer/display.js';
+import { applyFilter, currentKey, curIdx, goTo, isSet, viewList } from './view-list.js';
 
 /** @typedef {{id: number, keys: string[], start: number, end: number}} BurstGroup */
 
@@ -28,11 +27,6 @@ export function resetBursts() {
   groupFilter = null;
   renderBursts();
 }
-
-const currentKey = () => {
-  const cur = current();
-  return cur ? cur.key : undefined;
-};
 
 /** Every maximal run of two or more photos, in capture-time order, each within BURST_GAP_MS of the one before. */
 function findBursts() {

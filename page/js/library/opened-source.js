@@ -25,3 +25,12 @@ export function setRootWritable(on) {
 export function endStagedLoad() {
   desktopLoadToken += 1;
 }
+
+/** The top bar's name of the source before any is opened. */
+export const NO_SOURCE_LABEL = 'フォルダ未選択';
+/** The top bar's name of the source: its label and photo count. */
+export let sourceLabel = NO_SOURCE_LABEL;
+
+export function setSourceLabel(label) {
+  sourceLabel = label;
+}

@@ -4,6 +4,7 @@
 // when the same base name is opened again while the page stays open, and a
 // deletion mark when the same photo is (del-ledger.js).
 
+import { announce } from '../core/changes.js';
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
 import { named, toast } from '../i18n/toast.js';
@@ -13,8 +14,6 @@ import { applyFilter, current, setCurIdx } from '../library/view-list.js';
 import { followFolderHandle, stampFits, stampOf } from './del-ledger.js';
 import { scheduleFavAutoSave } from './list-file.js';
 import { rootHandle, rootPath } from '../library/opened-source.js';
-import { showCurrent } from '../viewer/display.js';
-import { enterFavLoupe, leaveFavLoupe, updateLoupe } from '../viewer/loupe.js';
 
 // Sets of photo keys (key -> true), ordered by insertion.
 /** @type {Map<string, true>} */ export let picked = new Map();
@@ -48,7 +47,7 @@ export function resetMarks() {
   for (const it of items) carryOverMarks(it);
   viewMode = 'all';
   markViewButtons('all');
-  leaveFavLoupe();
+  announce('viewMode', viewMode);
 }
 
 /** Marking again moves a key to the end of a set. */
@@ -109,11 +108,11 @@ export function toggleDelCand() {
 /** In the favourites view an un-marked photo leaves the view; the one moving up becomes current. */
 export function afterFavChange() {
   if (viewMode === 'fav') applyFilter();
-  else showCurrent(true);
+  else announce('marks');
 }
 
 export function afterDelChange() {
-  showCurrent(true);
+  announce('marks');
 }
 
 function markViewButtons(mode) {
@@ -134,18 +133,17 @@ export function setViewMode(mode) {
   if (mode === 'fav') {
     setGroupFilter(null);
     if (!cur || !picked.has(cur.key)) setCurIdx(0);
-    enterFavLoupe();
+    announce('viewMode', viewMode);
     applyFilter(keepKey);
     renderBursts();
     toast(picked.size
       ? '★ お気に入りのみ表示（🔍 ピントチェック小窓 ON）'
       : 'お気に入りはまだありません。Insertで登録してください');
   } else {
-    leaveFavLoupe();
+    announce('viewMode', viewMode);
     applyFilter(keepKey);
     renderBursts();
   }
-  updateLoupe();
 }
 
 /** Remembers wanted keys for photos still to come, without marking or saving. */

@@ -2,11 +2,12 @@
 // decodes kept warm. Every decoded image and photo object URL lives here and is
 // revoked by the rules of trimCaches and when a new source is loaded.
 
+import { follow } from '../core/changes.js';
 import { fileBlob } from '../host/host-file.js';
 import { current } from '../library/view-list.js';
 import { canRenderSized, renderSized } from './decode.js';
 import { cancelIdleFull } from './idle-full.js';
-import { cancelPreload, setNavDir } from './preload.js';
+import { cancelPreload } from './preload.js';
 import { dispFile, hasDisp } from './raw-preview.js';
 import { resetThumbnails } from './thumbnails.js';
 import { fullCap, sizedCap } from './tiers.js';
@@ -68,10 +69,14 @@ export function resetPipeline() {
   sizedPending = new Map();
   decodedCache = new Map();
   fullReady = new Map();
-  setNavDir(0);
 }
 
 /** Drops a photo taken off the list from every cache, revoking its object URLs. */
+// Photos left the records: their decoded images and object URLs go.
+follow('removed', (/** @type {Set<string>} */ keys) => {
+  for (const key of keys) forgetCached(key);
+});
+
 export function forgetCached(key) {
   revokeUrl(urlCache.get(key));
   const sized = sizedCache.get(key);

@@ -3,6 +3,7 @@
 // frame; a tile's thumbnail is made once it comes within 300 px of view, and a
 // strip of the same composition is never built again.
 
+import { follow } from '../core/changes.js';
 import { element, filmstrip } from '../core/dom.js';
 import { isHostBusy } from '../host/bridge.js';
 import { byteLoad } from '../library/background.js';
@@ -33,6 +34,9 @@ const thumbAsked = new WeakSet();
 export function forgetFilmSig() {
   filmSig = '';
 }
+
+// Photos left the records: the strip is rebuilt even where the keys left look alike.
+follow('removed', () => forgetFilmSig());
 
 /**
  * Placeholders stand for the photos of a staged load still to be read, in the

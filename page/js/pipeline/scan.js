@@ -10,7 +10,7 @@ import { rootHandle } from '../library/opened-source.js';
 import { addToCluster, placeFilter, renderPlaces, resetPlaces } from '../library/places.js';
 import { itemByKey, items } from '../library/records.js';
 import { beginScanProgress, endScan, nextScan, scanProgress, scanToken } from '../library/scan-state.js';
-import { applyFilter, current, isSet, resortKeepingCurrent } from '../library/view-list.js';
+import { applyFilter, current, currentKey, isSet, resortKeepingCurrent } from '../library/view-list.js';
 import { autoLoadFavListFromFolder } from '../marks/list-file.js';
 import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
 import { mergeOverPreview, parseExif, prefetchMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
@@ -103,11 +103,6 @@ export function refreshScanDerived() {
 function fileTime(item) {
   if (item.jpg) return item.jpg.lastModified || 0;
   return (item.raws.length && item.raws[0].file.lastModified) || 0;
-}
-
-function currentKey() {
-  const cur = current();
-  return cur ? cur.key : undefined;
 }
 
 /** @param {PhotoItem[]} list the photos the scan has read */

@@ -3,6 +3,7 @@
 // removed. Only a few are made at once, so the shown photo and its preload
 // always find room in the host's decode queue.
 
+import { follow } from '../core/changes.js';
 import { isHostBusy } from '../host/bridge.js';
 import { fileBlob } from '../host/host-file.js';
 import { hasObjectUrls } from './caches.js';
@@ -163,6 +164,11 @@ export async function thumbUrlFor(item) {
 }
 
 /** Revokes and drops one photo's thumbnail (the photo is gone). */
+// Photos left the records: their thumbnails go.
+follow('removed', (/** @type {Set<string>} */ keys) => {
+  for (const key of keys) forgetThumb(key);
+});
+
 export function forgetThumb(key) {
   const url = thumbCache.get(key);
   if (url) URL.revokeObjectURL(url);

@@ -1,5 +1,6 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
+import { follow } from '../core/changes.js';
 import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
@@ -8,10 +9,10 @@ import { toast } from '../i18n/toast.js';
 import { T, hostFs } from '../host/bridge.js';
 import { HostFile } from '../host/host-file.js';
 import { joinPath, splitPath } from '../host/paths.js';
+import { updateStats } from '../layout/counters.js';
 import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
 } from '../library/background.js';
-import { updateStats } from '../library/counters.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
@@ -36,6 +37,8 @@ let dropFromStagedLoad = null;
 export function forgetStagedKeys(keys) {
   if (dropFromStagedLoad) dropFromStagedLoad(keys);
 }
+
+follow('removed', forgetStagedKeys);
 
 /**
  * The folder's photo files from its listing, sorted by base name; sub-folders

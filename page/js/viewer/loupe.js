@@ -2,6 +2,7 @@
 // a small canvas of the sidebar. It decodes only the rectangle it shows, only
 // once paging has settled, and keeps nothing but that one crop.
 
+import { follow } from '../core/changes.js';
 import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
@@ -92,8 +93,14 @@ export function toggleLoupe() {
   if (current()) toast(loupeOn ? 'ピントチェック小窓を表示します' : 'ピントチェック小窓を消しました');
 }
 
+// The favourites view switches the loupe on while it lasts, unless it was on already.
+follow('viewMode', (/** @type {string} */ viewMode) => {
+  if (viewMode === 'fav') enterFavLoupe();
+  else leaveFavLoupe();
+});
+
 /** Switches the loupe on for the favourites view, when it is off. */
-export function enterFavLoupe() {
+function enterFavLoupe() {
   if (loupeOn) return;
   loupeOn = true;
   loupeFavAuto = true;
@@ -101,7 +108,7 @@ export function enterFavLoupe() {
 }
 
 /** Switches the loupe off again when the favourites view switched it on. */
-export function leaveFavLoupe() {
+function leaveFavLoupe() {
   if (!loupeFavAuto) return;
   loupeOn = false;
   loupeFavAuto = false;

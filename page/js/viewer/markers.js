@@ -4,7 +4,6 @@ import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, afLayer, afNote, mainImg, setText } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
 import { setTrText } from '../i18n/page-text.js';
-import { syncViewChrome } from '../layout/modes.js';
 import { current } from '../library/view-list.js';
 import { isCanonMake } from '../makernotes/dispatch.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
@@ -83,7 +82,6 @@ export function toggleAf() {
   setSetting('afOn', !getSetting('afOn'));
   syncAfButton();
   updateAfMarker();
-  syncViewChrome();
   if (current()) toast(getSetting('afOn') ? 'ピント位置マークを表示します' : 'ピント位置マークを消しました');
 }
 

@@ -4,7 +4,6 @@ import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, overlay } from '../core/dom.js';
 import { escapeHtml } from '../core/format.js';
 import { setTrText } from '../i18n/page-text.js';
-import { syncViewChrome } from '../layout/modes.js';
 import { AF_AGGREGATE_THRESHOLD } from './markers.js';
 
 /** @typedef {import('../metadata/display-lines.js').ExifDisplayLines} ExifDisplayLines */
@@ -144,7 +143,6 @@ export function syncOverlay() {
 export function toggleOverlay() {
   setSetting('overlayOn', !getSetting('overlayOn'));
   syncOverlay();
-  syncViewChrome();
 }
 
 export function setOverlayOn(on) {

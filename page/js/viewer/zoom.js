@@ -2,7 +2,6 @@
 
 import { $, mainImg, stage } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
-import { updateDragRegion } from '../layout/modes.js';
 import { rotDeg, rotOf, setRotation } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
@@ -116,7 +115,6 @@ function syncZoomBtn() {
     }
     btn.classList.toggle('active', !isFitZoom(zoomS));
   }
-  updateDragRegion();
 }
 
 export function setFit() {
