@@ -4,19 +4,31 @@
 
 import { announce } from '../core/changes.js';
 import { $ } from '../core/dom.js';
-import { burstGroups, computeBursts, groupFilter, renderBursts, setGroupFilter } from './bursts.js';
-import { syncFilterCounts } from './controls.js';
-import { clusters, placeFilter, renderPlaces, setPlaceFilter } from './places.js';
+import { burstGroups, computeBursts, groupFilter, renderBursts } from './bursts.js';
+import { clusters, placeFilter } from './places.js';
 import { buildItems, compOf, items, setItems, sortItems } from './records.js';
-import { picked, setViewMode, viewMode } from '../marks/sets.js';
 
 /** @typedef {import('./records.js').PhotoItem} PhotoItem */
 /** @typedef {import('./records.js').FileEntry} FileEntry */
 
 /** @type {PhotoItem[]} */ export let viewList = [];
 export let curIdx = 0;
+/** "all" or "fav": every photo, or the favourites only. */
+export let viewMode = 'all';
+/** @type {(key: string) => boolean} whether a photo is a favourite; the mark sets answer (useFavourites) */
+let isFavourite = () => false;
 /** 1 after a move forward, -1 after one back, 0 for a new source: the side preloading favours. */
 export let navDir = 0;
+
+/** @param {'all'|'fav'} mode */
+export function setViewModeState(mode) {
+  viewMode = mode;
+}
+
+/** The favourites view lists the photos this test takes. @param {(key: string) => boolean} test */
+export function useFavourites(test) {
+  isFavourite = test;
+}
 
 /** @param {-1|0|1} dir */
 export function setNavDir(dir) {
@@ -86,7 +98,7 @@ export function applyFilter(keepKey, keptZoom) {
   list = list.filter((it) => passesComposition(it, comp));
   const group = isSet(groupFilter) ? burstGroups.find((g) => g.id === groupFilter) : null;
   if (viewMode === 'fav') {
-    list = list.filter((it) => picked.has(it.key));
+    list = list.filter((it) => isFavourite(it.key));
   } else if (group) {
     const keys = new Set(group.keys);
     list = list.filter((it) => keys.has(it.key));
@@ -114,23 +126,4 @@ export function goTo(i) {
   if (i !== curIdx) setNavDir(i > curIdx ? 1 : -1);
   setCurIdx(i);
   announce('current');
-}
-
-/** Shows the photo with key, clearing the filters when it is out of view. */
-export function jumpToKey(key) {
-  if (!items.length) return;
-  const at = viewList.findIndex((it) => it.key === key);
-  if (at >= 0) {
-    goTo(at);
-    return;
-  }
-  setPlaceFilter(null);
-  setGroupFilter(null);
-  const sel = /** @type {HTMLSelectElement|null} */ ($('filterSel'));
-  if (sel) sel.value = 'all';
-  if (viewMode === 'fav') setViewMode('all');
-  applyFilter(key);
-  renderBursts();
-  renderPlaces();
-  syncFilterCounts();
 }

@@ -10,7 +10,7 @@ import { logOp } from '../core/log.js';
 import { named, toast } from '../i18n/toast.js';
 import { renderBursts, setGroupFilter } from '../library/bursts.js';
 import { itemByKey, items } from '../library/records.js';
-import { applyFilter, current, setCurIdx } from '../library/view-list.js';
+import { applyFilter, current, setCurIdx, setViewModeState, useFavourites, viewMode } from '../library/view-list.js';
 import { followFolderHandle, stampFits, stampOf } from './del-ledger.js';
 import { scheduleFavAutoSave } from './list-file.js';
 import { rootHandle, rootPath } from '../library/opened-source.js';
@@ -24,7 +24,8 @@ let delCandNames = new Map();
 /** The source of the loaded photos, taken when they were handed over. @type {import('./del-ledger.js').MarkScope} */
 export let markScope = { path: null, handle: null };
 /** @type {Map<string, true>} */ export let favPreloadNames = new Map();
-export let viewMode = 'all';
+
+useFavourites((key) => picked.has(key));
 
 /** Whether the ledger holds a deletion mark made on this photo of the loaded source. */
 const delStamped = (key, it) => (delCandNames.get(key) || []).some((stamp) => stampFits(stamp, it, markScope));
@@ -45,7 +46,7 @@ export function resetMarks() {
   picked = new Map();
   delCand = new Map();
   for (const it of items) carryOverMarks(it);
-  viewMode = 'all';
+  setViewModeState('all');
   markViewButtons('all');
   announce('viewMode', viewMode);
 }
@@ -125,7 +126,7 @@ function markViewButtons(mode) {
 /** @param {'all'|'fav'} mode */
 export function setViewMode(mode) {
   if (mode === viewMode) return;
-  viewMode = mode;
+  setViewModeState(mode);
   logOp(`表示切替：${mode === 'fav' ? 'お気に入りのみ' : 'すべて表示'}`);
   markViewButtons(mode);
   const cur = current();

@@ -7,8 +7,8 @@ import { APP_VERSION, errLog, logStamp, opLog, prevErrLog, prevOpLog } from '../
 import { desktopMode } from '../host/bridge.js';
 import { appMode } from '../layout/modes.js';
 import { totalPhotosCount } from '../library/counters.js';
-import { current } from '../library/view-list.js';
-import { delCand, picked, viewMode } from '../marks/sets.js';
+import { current, viewMode } from '../library/view-list.js';
+import { delCand, picked } from '../marks/sets.js';
 import { devMem, totalMemoryMB } from '../pipeline/tiers.js';
 import { feedbackExifLines } from './feedback-exif.js';
 import { scrubFeedbackText } from './feedback-scrub.js';
