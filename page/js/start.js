@@ -5,6 +5,7 @@
 import { on } from './core/changes.js';
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
+import { closeChangelog } from './i18n/changelog.js';
 import { startI18nObserver } from './i18n/page-text.js';
 import { updateStats } from './layout/counters.js';
 import { syncViewChrome, wireModes } from './layout/modes.js';
@@ -12,22 +13,31 @@ import { initSidebarSections, refreshAfterPanelResize, syncSplitter } from './la
 import { initPanelSplitters } from './layout/splitters.js';
 import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
-import { wireBulkCopy } from './marks/bulk-copy.js';
-import { wireDeleteDialog } from './marks/delete-dialog.js';
+import { closeBulkDialog, wireBulkCopy } from './marks/bulk-copy.js';
+import { closeDelDialog, wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
 import { renderFilmstrip, wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { wireCloseButton } from './services/close-guard.js';
 import { initDesktop } from './services/desktop-start.js';
-import { applyFontSize, initSettingsUI } from './settings/dialog.js';
+import { applyFontSize, closeSettings, initSettingsUI } from './settings/dialog.js';
 import { applyLang } from './settings/language.js';
 import { restoreLanguageAndSort, restoreViewSettings } from './settings/restore.js';
-import { wireFeedback } from './services/feedback.js';
+import { closeFeedbackDialog, wireFeedback } from './services/feedback.js';
 import { redrawCurrent, wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';
 import { updateLoupe } from './viewer/loupe.js';
 import { wireAfOpacity } from './viewer/markers.js';
+
+/** The modal dialogs, top first: a later dialog in the document lies over an earlier one. */
+const BLOCKING_DIALOGS = /** @type {[string, () => void][]} */ ([
+  ['changelogModal', () => closeChangelog()],
+  ['settingsModal', () => closeSettings()],
+  ['feedbackModal', () => closeFeedbackDialog()],
+  ['delModal', () => closeDelDialog()],
+  ['bulkModal', () => closeBulkDialog()],
+]);
 
 /** The views' part of an announced change, in the order of their pass. */
 export function wireChanges() {
@@ -59,7 +69,7 @@ export function startPage() {
   wireModes();
   wireCloseButton();
   wireImageLoad();
-  wireZoomAndInput();
+  wireZoomAndInput(BLOCKING_DIALOGS);
   initPanelSplitters();
 
   // Runs up to its first wait for the host and resumes after start-up.

@@ -190,3 +190,27 @@ test('copy through the fallback, and its refusal', { timeout: TIMEOUT }, async (
     assert.equal(await page.textContent('#feedbackResult'), 'コピーできませんでした。プレビュー欄の文字を選択して手動でコピーしてください。');
   }, { initScript: { content: withoutClipboard } });
 });
+
+/** What the dialog offers: the send and copy buttons as shown, and the copy-only line. */
+const offers = (page) => page.evaluate(() => {
+  const shown = (id) => document.getElementById(id).checkVisibility();
+  return { send: shown('btnFeedbackSend'), copy: shown('btnFeedbackCopy'), copyOnly: shown('feedbackCopyOnly') };
+});
+
+test('a build without an endpoint offers copying only, with a line that says so, in English too; one with an endpoint offers both', { timeout: TIMEOUT }, async () => {
+  await withBrowserBuild(async (page, info) => {
+    await openDialog(page);
+    assert.deepEqual(await offers(page), { send: false, copy: true, copyOnly: true });
+    await page.keyboard.press('Escape');
+    await page.click('#btnSettings');
+    await page.selectOption('#setLangSel', 'en');
+    await page.keyboard.press('Escape');
+    await openDialog(page);
+    assert.match(await page.textContent('#feedbackCopyOnly'), /^This build has no address to send to/);
+    assert.deepEqual(info.errors, []);
+  });
+  await withFeedbackPage(async (page) => {
+    await openDialog(page);
+    assert.deepEqual(await offers(page), { send: true, copy: true, copyOnly: false });
+  });
+});

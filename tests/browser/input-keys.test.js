@@ -27,7 +27,7 @@ async function openFolder(page) {
 }
 
 const shown = (page) => page.textContent('#curName');
-const picked = (page) => page.evaluate(() => [...document.querySelectorAll('#pickedList .nm')].map((el) => el.textContent));
+const picked = (page) => page.evaluate(() => [...document.querySelectorAll('#pickedList .name')].map((el) => el.textContent));
 
 /** Waits until the main image has a layout size, so zooming can act. */
 const imageLaidOut = (page) => page.waitForFunction(() => {
@@ -106,6 +106,35 @@ test('the wheel zooms about the pointer, F returns to fit and back, R turns; a f
     await page.click('#btnFit');
     await page.keyboard.press('ArrowRight');
     assert.equal(await shown(page), 'B 夏.jpg', 'after a button click the arrows page again');
+    assert.deepEqual(info.errors, []);
+  }, { initScript: pickerOver(SHOOT) });
+});
+
+test('keys never act behind the settings or the change log; Escape closes them; a menu choice or a click on the photo gives the keys back', { timeout: TIMEOUT }, async () => {
+  await withBrowserBuild(async (page, info) => {
+    await fillFolder(page, SHOOT, FOLDER);
+    await openFolder(page);
+    const dialogs = [['#btnSettings', '#settingsModal'], ['#brandBadge', '#changelogModal']];
+    for (const [opener, modal] of dialogs) {
+      await page.click(opener);
+      await page.locator(modal).waitFor({ state: 'visible' });
+      for (const key of ['ArrowRight', 'Delete', 'Insert', 'End']) await page.keyboard.press(key);
+      assert.equal(await shown(page), 'A.jpg', `${modal}: nothing moved behind it`);
+      assert.deepEqual([await page.textContent('#delCount'), await picked(page)], ['', []], `${modal}: nothing marked`);
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator(modal).isHidden(), true, `${modal} closed by Escape`);
+    }
+
+    await page.focus('#filterSel');
+    await page.selectOption('#filterSel', 'jpg');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await shown(page), 'B 夏.jpg', 'after a choice in the filter menu the arrows page');
+
+    await page.focus('#sortSel');
+    const box = await page.locator('#stage').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await shown(page), 'C.jpg', 'after a click on the photo the arrows page');
     assert.deepEqual(info.errors, []);
   }, { initScript: pickerOver(SHOOT) });
 });

@@ -15,7 +15,7 @@ const SHOOT = 'shoot';
 function readMarks(page) {
   return page.evaluate(() => {
     const text = (id) => document.getElementById(id).textContent;
-    const names = (id) => [...document.querySelectorAll(`#${id} .nm`)].map((el) => el.textContent);
+    const names = (id) => [...document.querySelectorAll(`#${id} .name`)].map((el) => el.textContent);
     return { fav: text('favCount'), del: text('delCount'), picked: names('pickedList'), cands: names('delList') };
   });
 }

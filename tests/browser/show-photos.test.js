@@ -229,3 +229,21 @@ test('a RAW-only photo is shown upright', { timeout: 60_000 }, async () => {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a RAW-only DNG whose first directory is its thumbnail is shown and sized as its preview', { timeout: 60_000 }, async () => {
+  await withBrowserBuild(async (page, info) => {
+    await page.setInputFiles('#fileInputMulti', [path.join(FIXTURES, 'raw', 'canon_eos_6d.dng')]);
+    // the preview is 1024 × 683: the bitmap is as wide as the stage allows, not the thumbnail's 256 px
+    const state = () => {
+      const img = document.getElementById('mainImg');
+      const want = Math.min(1024, Math.ceil(document.getElementById('stage').clientWidth * devicePixelRatio));
+      return { want, width: img.complete ? img.naturalWidth : 0, line: document.getElementById('curMeta').textContent };
+    };
+    const asPreview = `(${state})().width >= (${state})().want && /1024 × 683 px/.test((${state})().line)`;
+    await page.waitForFunction(asPreview, null, { timeout: 20_000 }).catch(() => {});
+    const { want, width, line } = await page.evaluate(state);
+    assert.ok(want > 320 && width >= want, `bitmap ${width} px wide, ${want} wanted`);
+    assert.match(line, /1024 × 683 px/);
+    assert.deepEqual(info.errors, []);
+  });
+});

@@ -21,7 +21,7 @@ const readList = (dir) => (fs.existsSync(path.join(dir, LIST)) ? fs.readFileSync
 const MARKS = `
   const text = (id) => document.getElementById(id).textContent;
   return { total: text('statTotal'), fav: text('favCount'),
-           picked: [...document.querySelectorAll('#pickedList .nm')].map((el) => el.textContent) };`;
+           picked: [...document.querySelectorAll('#pickedList .name')].map((el) => el.textContent) };`;
 
 async function waitForPhotos(app, total) {
   const end = Date.now() + 30000;

@@ -14,7 +14,7 @@ const { FIXTURES } = require('../fixtures');
 const TIMEOUT = { timeout: 120000 };
 const REDUCED = path.join(FIXTURES, 'reduced');
 const LIST = 'kivrana-favorites.txt';
-const KEY = { Insert: '\uE016', Delete: '\uE017', ArrowRight: '\uE014' };
+const KEY = { Insert: '\uE016', Delete: '\uE017', ArrowRight: '\uE014', Escape: '\uE00C' };
 
 const readList = (dir) => (fs.existsSync(path.join(dir, LIST)) ? fs.readFileSync(path.join(dir, LIST)).toString('hex') : null);
 const hex = (text) => Buffer.from(text, 'utf8').toString('hex');
@@ -29,6 +29,12 @@ async function press(app, key) {
     { type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: KEY[key] }, { type: 'keyUp', value: KEY[key] }] },
   ] });
   await app.command('DELETE', '/actions');
+}
+
+/** Clicks an element through the driver, as the mouse does. */
+async function clickElement(app, selector) {
+  const element = await app.command('POST', '/element', { using: 'css selector', value: selector });
+  await app.command('POST', `/element/${Object.values(element)[0]}/click`, {});
 }
 
 test('keys mark the shown photo; the list file gets the exact bytes', TIMEOUT, async () => {
@@ -61,6 +67,46 @@ test('keys mark the shown photo; the list file gets the exact bytes', TIMEOUT, a
       assert.equal(await waitFor(() => readList(dir), two), two, 'a deletion mark is not written');
       await sleep(600);
       assert.equal(readList(dir), two, 'nothing written after the last favourite change');
+    } finally {
+      await app.quit();
+    }
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('keys never act behind the settings or the change log; Escape closes them; a menu choice or a click on the photo gives the keys back', TIMEOUT, async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-keys-'));
+  const jpeg = fs.readFileSync(path.join(REDUCED, 'Canon.jpg'));
+  for (const name of ['A.JPG', 'B.JPG', 'C.JPG']) fs.writeFileSync(path.join(root, name), jpeg);
+  try {
+    const app = await startApp({ args: [path.join(root, 'A.JPG')] });
+    try {
+      assert.equal(await waitFor(async () => (await app.execute(VIEW)).total, '3', 30000), '3');
+      // a start with a photo is in view mode; the menus and the settings are select mode's
+      await app.execute("document.getElementById('btnToSelect').click()");
+      assert.equal(await waitFor(() => app.execute("return document.body.classList.contains('view-mode')"), false), false);
+      const hidden = (id) => app.execute(`return document.getElementById('${id}').hidden`);
+      for (const [opener, modal] of [['#btnSettings', 'settingsModal'], ['#brandBadge', 'changelogModal']]) {
+        await clickElement(app, opener);
+        assert.equal(await waitFor(() => hidden(modal), false), false, `${modal} open`);
+        for (const key of ['ArrowRight', 'Delete', 'Insert']) await press(app, key);
+        assert.deepEqual(await app.execute(VIEW), { total: '3', shown: 'A.JPG', del: '' }, `${modal}: nothing behind it`);
+        await press(app, 'Escape');
+        assert.equal(await waitFor(() => hidden(modal), true), true, `${modal} closed by Escape`);
+      }
+      assert.equal(readList(root), null, 'nothing was marked');
+
+      // the click that opens the menu focuses it; the driver's click on an option does not
+      await app.execute("document.getElementById('filterSel').focus()");
+      await clickElement(app, '#filterSel option[value="jpg"]');
+      await press(app, 'ArrowRight');
+      assert.equal((await app.execute(VIEW)).shown, 'B.JPG', 'after a choice in the filter menu the arrows page');
+
+      await app.execute("document.getElementById('sortSel').focus()");
+      await clickElement(app, '#stage');
+      await press(app, 'ArrowRight');
+      assert.equal((await app.execute(VIEW)).shown, 'C.JPG', 'after a click on the photo the arrows page');
     } finally {
       await app.quit();
     }

@@ -99,3 +99,28 @@ test('a RAW-only photo is shown upright', TIMEOUT, async () => {
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+test('a RAW-only DNG whose first directory is its thumbnail is shown and sized as its preview', TIMEOUT, async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-raw-'));
+  const file = path.join(root, 'canon_eos_6d.dng');
+  fs.copyFileSync(path.join(FIXTURES, 'raw', 'canon_eos_6d.dng'), file);
+  const app = await startApp({ args: [file] });
+  try {
+    // the preview is 1024 × 683: the bitmap is as wide as the stage allows, not the thumbnail's 256 px
+    const state = await app.execute(`
+      const started = performance.now();
+      for (;;) {
+        const img = document.getElementById('mainImg');
+        const want = Math.min(1024, Math.ceil(document.getElementById('stage').clientWidth * devicePixelRatio));
+        const state = { want, width: img.complete ? img.naturalWidth : 0, line: document.getElementById('curMeta').textContent };
+        const done = state.width >= want && /1024 × 683 px/.test(state.line);
+        if (done || performance.now() - started > 20000) return state;
+        await new Promise((r) => setTimeout(r, 50));
+      }`);
+    assert.ok(state.want > 320 && state.width >= state.want, `bitmap ${state.width} px wide, ${state.want} wanted`);
+    assert.match(state.line, /1024 × 683 px/);
+  } finally {
+    await app.quit();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});

@@ -280,6 +280,35 @@ test('taking photos off the list renumbers places and bursts; the filters follow
   assert.deepEqual(page.keys(), ['c', 'd', 'f']);
 });
 
+test('after photos leave the list the current photo stays; else the next one left in view order, the last at the end', () => {
+  const cases = [
+    // [view, current, taken off, current after]
+    ['all', 'f', ['a', 'b', 'c', 'd', 'e'], 'f'],
+    ['all', 'c', ['b', 'c'], 'd'],
+    ['all', 'h', ['g', 'h'], 'f'],
+    ['all', 'd', ['a', 'd', 'e', 'f', 'g', 'h'], 'c'],
+    ['fav', 'd', ['d'], 'f'],
+    ['fav', 'f', ['e', 'f'], 'd'],
+    ['fav', 'd', ['b', 'd', 'f'], null],
+    // the place {c d} is emptied: all photos again, from the one after
+    ['place', 'd', ['c', 'd'], 'e'],
+  ];
+  for (const [view, cur, gone, after] of cases) {
+    const page = openPage();
+    load(page, ['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg', 'f.jpg', 'g.jpg', 'h.jpg']);
+    page.run(`for (const key of ['b', 'd', 'f']) favSet(key, true);
+      for (const it of items) { it.gps = ['c', 'd'].includes(it.key) ? { lat: 10, lon: 10 } : { lat: 50, lon: 50 }; addToCluster(it); }`);
+    if (view === 'fav') page.run("setViewMode('fav')");
+    if (view === 'place') page.run('setPlaceFilter(clusters.find((c) => c.keys.includes("c")).id)');
+    page.run(`applyFilter(${JSON.stringify(cur)})`);
+    assert.equal(page.run('current().key'), cur);
+    page.run(`purgeItems(${JSON.stringify(gone)})`);
+    const label = `${view}, on ${cur}, ${gone.join(' ')} taken off`;
+    assert.equal(page.run('current() ? current().key : null'), after, label);
+    if (view === 'place') assert.equal(page.get('placeFilter'), null, label);
+  }
+});
+
 test('taking a photo off the list drops it from every cache and the metadata cache', async () => {
   const page = openPage();
   load(page, ['a.jpg', 'b.jpg']);

@@ -30,7 +30,7 @@ const PROTECTED = [
 ];
 const COUNTER_WORDS = ['件', '枚', '個', '点', '秒', '約'];
 const EXACT_ONLY = ['あり', 'なし'];
-const isJapanese = (s) => /[\u3041-\u3093\u30a1-\u30f6\u4e00-\u9fa0]/.test(s);
+const isJapanese = (s) => /[\u3041-\u3093\u30a1-\u30f6\u4e00-\u9fa0\u301c]/.test(s);
 const KANA = /[\u3041-\u3096\u30a1-\u30fa]/;
 const IDEOGRAPH = /[\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/;
 const PLACEHOLDER = [/\bTODO\b/, /\bFIXME\b/, /\?\?\?/, /\[(?:ja|en|zh(?:-Hans|-Hant)?|ko|de|fr|es)\]/i,
@@ -93,6 +93,8 @@ const SAME_AS_ENGLISH = new Map([
   ['Info', [['de'], 'the same short word in German']],
   ['Update', [['de'], 'the loan word German UIs use']],
   ['💬 Feedback', [['de'], 'the loan word German UIs use']],
+  ['Feedback', [['de'], 'the loan word German UIs use']],
+  ['–', [['de', 'fr', 'es'], 'the dash of a range']],
 ]);
 
 // Cells that may drop an edge blank of their key: key → languages and reason. Besides these,

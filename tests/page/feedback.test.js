@@ -251,3 +251,23 @@ test('the desktop build names the program and its version once the update check 
   page.run('currentVersion = "1.19.0"');
   assert.equal(version(), 'バージョン: version 1.19（EXE版 1.19.0）／EXE版（Desktop）');
 });
+
+test('a build whose endpoint host is left on its placeholder offers copying only and says so; send does nothing', async () => {
+  const page = await openFeedbackPage(['a.jpg']);
+  const hasEndpoint = page.get('hasFeedbackEndpoint');
+  const hosts = [
+    ['feedback.invalid', false], ['FEEDBACK.INVALID:443', false], ['@KIVRANA_FEEDBACK_HOST@', false], ['', false],
+    ['feedback.example.com', true], ['127.0.0.1:8443', true], ['invalid.example', true],
+  ];
+  for (const [host, expected] of hosts) assert.equal(hasEndpoint(host), expected, host);
+
+  // the page in node is not packed: its host is the placeholder
+  let fetched = 0;
+  page.context.fetch = async () => { fetched += 1; return { ok: true, status: 200 }; };
+  page.el('feedbackMessage').focus = () => {};
+  page.run('openFeedbackDialog()');
+  assert.deepEqual([page.el('btnFeedbackSend').hidden, page.el('feedbackCopyOnly').hidden], [true, false]);
+  assert.equal(page.el('btnFeedbackCopy').classList.contains('primary'), true);
+  await page.get('sendFeedback')();
+  assert.deepEqual([fetched, page.el('btnFeedbackSend').textContent], [0, '送信する']);
+});

@@ -4,6 +4,8 @@
 // empty view list, and the click rule that releases a button's focus.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { openViewerPage, photoFiles } = require('./viewer-page');
 
 /** The viewer with five photos and every action the keys reach replaced by a recorder. */
@@ -55,13 +57,14 @@ test('Escape clears a burst-group filter and otherwise leaves the browser its ow
   assert.deepEqual(press(page, 'Escape'), { calls: [['clearGroupFilter']], prevented: true });
 });
 
-test('an open working dialog takes Escape only, also with no photo loaded; other dialogs do not block', async () => {
-  const dialogs = ['feedbackModal', 'bulkModal', 'delModal'];
+test('every open modal dialog takes Escape only, also with no photo loaded', async () => {
+  const dialogs = ['feedbackModal', 'bulkModal', 'delModal', 'settingsModal', 'changelogModal'];
   for (const id of dialogs) {
     const page = await keysPage();
     page.el(id).hidden = false;
-    assert.deepEqual(press(page, 'ArrowRight'), { calls: [], prevented: false }, `${id}: arrows do nothing`);
-    assert.deepEqual(press(page, 'Insert'), { calls: [], prevented: false }, id);
+    for (const key of ['ArrowRight', 'Delete', 'Insert', 'PageDown', 'f']) {
+      assert.deepEqual(press(page, key), { calls: [], prevented: false }, `${id}: ${key} does nothing behind it`);
+    }
     assert.deepEqual(press(page, 'Escape'), { calls: [], prevented: true }, id);
     assert.equal(page.el(id).hidden, true, `${id} closed by Escape`);
     assert.deepEqual(press(page, 'ArrowRight').calls, [['go', 1]], `${id}: keys act again once closed`);
@@ -72,12 +75,18 @@ test('an open working dialog takes Escape only, also with no photo loaded; other
     assert.equal(press(empty, 'Escape').prevented, true);
     assert.equal(empty.el(id).hidden, true, `${id} closes with no photo loaded`);
   }
+});
+
+test('Escape closes the dialog on top: the change log opened from the settings first, then the settings', async () => {
   const page = await keysPage();
   page.el('settingsModal').hidden = false;
   page.el('changelogModal').hidden = false;
-  assert.deepEqual(press(page, 'ArrowRight').calls, [['go', 1]], 'settings and change log do not block');
-  assert.deepEqual(press(page, 'Escape'), { calls: [], prevented: false });
-  assert.equal(page.el('settingsModal').hidden, false);
+  press(page, 'Escape');
+  assert.deepEqual([page.el('changelogModal').hidden, page.el('settingsModal').hidden], [true, false]);
+  assert.deepEqual(press(page, 'ArrowRight').calls, [], 'the settings still hold the keys');
+  press(page, 'Escape');
+  assert.equal(page.el('settingsModal').hidden, true);
+  assert.deepEqual(press(page, 'ArrowRight').calls, [['go', 1]]);
 });
 
 test('typing fields keep their keys; an empty view list ignores every shortcut', async () => {
@@ -127,6 +136,37 @@ test('a click inside the focused button releases the focus; other clicks leave i
   assert.equal(button.blurred, 1);
 });
 
+test('a choice in a menu outside the dialogs, or a press on the photo, gives the focus back; dialog menus keep it', () => {
+  const page = openViewerPage();
+  const control = (tagName, inDialog) => ({
+    tagName, blurred: 0, blur() { this.blurred += 1; },
+    closest: (sel) => (sel === '.modal-backdrop' && inDialog ? {} : null),
+  });
+  const onChange = page.get('onDocumentChange');
+  const cases = [['SELECT', false, 1], ['SELECT', true, 0], ['INPUT', false, 0]];
+  for (const [tagName, inDialog, blurred] of cases) {
+    const target = control(tagName, inDialog);
+    page.fakes.document.activeElement = target;
+    onChange({ target });
+    assert.equal(target.blurred, blurred, `${tagName} in a dialog: ${inDialog}`);
+  }
+
+  const menu = control('SELECT', false);
+  page.fakes.document.activeElement = menu;
+  const press = { target: { closest: () => null }, prevented: false, preventDefault() { this.prevented = true; } };
+  page.get('onStageMouseDown')(press);
+  assert.deepEqual([menu.blurred, press.prevented], [1, true], 'released, and still no focus change or caret');
+});
+
+test('the key help pairs the ten-photo keys in the order its text reads: forward, then back', async () => {
+  const markup = fs.readFileSync(path.join(__dirname, '../../page/index.html'), 'utf8');
+  const row = /<span>((?:<kbd>[^<]+<\/kbd>[^<]*)+)<\/span><span>10枚送り／戻し<\/span>/.exec(markup);
+  assert.ok(row, 'the row is in the key help');
+  const caps = [...row[1].matchAll(/<kbd>([^<]+)<\/kbd>/g)].map((m) => m[1]);
+  const page = await keysPage();
+  assert.deepEqual(caps.map((key) => press(page, key).calls), [[['go', 10]], [['go', -10]]], caps.join(' / '));
+});
+
 test('the input listeners of document, window, image and stage are added once each', () => {
   const page = openViewerPage();
   const targets = { document: page.fakes.document, window: page.fakes.window, mainImg: page.el('mainImg'),
@@ -137,7 +177,7 @@ test('the input listeners of document, window, image and stage are added once ea
   assert.deepEqual(types(), {
     // each user action once more, seen first so that background work gives way
     // the window drag and the hover zones of view mode are not input listeners either
-    document: ['click×2', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×2', 'mousemove×1', 'pointercancel×1',
+    document: ['change×1', 'click×2', 'dragleave×1', 'dragover×1', 'drop×1', 'keydown×2', 'mousemove×1', 'pointercancel×1',
       'pointerdown×1', 'pointermove×1', 'pointerup×1', 'wheel×1'],
     window: ['load×1', 'pagehide×1', 'resize×1', 'unhandledrejection×1'],
     mainImg: ['dragstart×1', 'load×1'],

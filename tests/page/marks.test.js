@@ -21,6 +21,10 @@ function makeNode(tag) {
     get: () => text,
     set: (value) => { text = String(value); el.children = []; },
   });
+  el.replaceChildren = (...nodes) => {
+    el.textContent = nodes.map((n) => n.textContent ?? '').join('');
+    el.children = nodes;
+  };
   return el;
 }
 
@@ -51,7 +55,9 @@ function openPage() {
 /** Rows of a sidebar list as [icon, name, tooltip]. */
 const rows = (box) => box.children.map((row) => {
   const [icon, name] = row.children;
-  return [icon.textContent, name.textContent, name.title, name.className];
+  // Only the file name is kept from the translator; the composition and the tooltip are not.
+  const kept = name.children.filter((c) => c.className === 'nm').map((c) => c.textContent);
+  return [icon.textContent, name.textContent, name.title, name.className, ...kept];
 });
 
 test('sets keep insertion order; marking again moves a key to the end; the ledgers follow', () => {
@@ -168,11 +174,11 @@ test('sidebar lists: rows in set order with composition, jump on click, un-mark 
   page.run("favSet('raw_3', true); favSet('img_1', true); favSet('img_2', true); delSet('raw_3', true); updateStats()");
   const tip = 'クリックでこの写真へジャンプ';
   assert.deepEqual(rows(favBox), [
-    ['★', 'RAW_3（RAWのみ）', tip, 'name nm'],
-    ['★', 'IMG_1（JPG+RAW）', tip, 'name nm'],
-    ['★', 'IMG_2（JPG）', tip, 'name nm'],
+    ['★', 'RAW_3（RAWのみ）', tip, 'name', 'RAW_3'],
+    ['★', 'IMG_1（JPG+RAW）', tip, 'name', 'IMG_1'],
+    ['★', 'IMG_2（JPG）', tip, 'name', 'IMG_2'],
   ]);
-  assert.deepEqual(rows(delBox), [['🗑', 'RAW_3（RAWのみ）', tip, 'name nm']]);
+  assert.deepEqual(rows(delBox), [['🗑', 'RAW_3（RAWのみ）', tip, 'name', 'RAW_3']]);
   assert.equal(favBox.children[0].children[0].style.color, 'var(--accent2)');
   assert.equal(delBox.children[0].children[0].style.color, 'var(--red)');
 

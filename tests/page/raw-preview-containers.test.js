@@ -84,6 +84,29 @@ test('the shared RAW fixtures give exiftool\'s preview', { skip: !hasExiftool &&
   assert.deepEqual([item.prevBlob, item.prevFailed], [null, true]);
 });
 
+test('a RAW-only DNG that names only its thumbnail\'s size takes its preview\'s, whether its metadata is read first or last', async () => {
+  const file = path.join(RAW, 'canon_eos_6d.dng');
+  const size = (item) => [item.fullW, item.fullH];
+  const runs = [['page', 'metadata first'], ['page', 'preview first'], ['host', 'metadata first'], ['host', 'preview first']];
+  for (const [decoder, order] of runs) {
+    const page = openExtraction(decoder);
+    const item = rawItem('6d', rawFile('6d.dng', fs.readFileSync(file)));
+    const readMetadata = async () => page.run('setFullDims')(item, await page.run('parseExif')(item.raws[0].file, 'raw:6d'));
+    if (order === 'metadata first') {
+      await readMetadata();
+      assert.deepEqual(size(item), [256, 171], 'its first directory is the thumbnail');
+    }
+    await page.run('extractRawPreview')(item);
+    if (order === 'preview first') await readMetadata();
+    assert.deepEqual(size(item), [1024, 683], `${decoder} decoder, ${order}`);
+  }
+  // Beside a JPEG the preview is not what is shown: the read size stands.
+  const page = openExtraction();
+  const paired = { ...rawItem('6d', rawFile('6d.dng', fs.readFileSync(file))), jpg: { name: '6d.jpg' }, prevW: 1024, prevH: 683 };
+  page.run('setFullDims')(paired, { px: 256, py: 171 });
+  assert.deepEqual(size(paired), [256, 171]);
+});
+
 test('a container of each RAW kind around camera JPEGs gives exiftool\'s preview', { skip: !hasExiftool && 'no exiftool' }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-rawprev-'));
   try {

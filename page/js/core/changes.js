@@ -29,9 +29,22 @@ let scheduled = false;
 /** @type {(() => void)[]} */
 let waiting = [];
 
+// A hidden page gets no animation frames: its pass runs after this long instead.
+const HIDDEN_PAGE_MS = 250;
+
 const nextFrame = (/** @type {() => void} */ fn) => {
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => fn());
-  else setTimeout(fn, 0);
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    fn();
+  };
+  if (typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(once);
+    setTimeout(once, HIDDEN_PAGE_MS);
+  } else {
+    setTimeout(once, 0);
+  }
 };
 
 /**

@@ -13,7 +13,8 @@ export const I18N_PROTECT = [
 const EXACT_ONLY = ['あり', 'なし'];
 /** One-unit keys the substring pass still applies. */
 const COUNTER_WORDS = ['件', '枚', '個', '点', '秒', '約'];
-const JAPANESE = /[\u3041-\u3093\u30a1-\u30f6\u4e00-\u9fa0]/;
+/** Kana, CJK ideographs, and the wave dash, which only Japanese writes for a range. */
+const JAPANESE = /[\u3041-\u3093\u30a1-\u30f6\u4e00-\u9fa0\u301c]/;
 const PLACEHOLDER = /\u0001(\d+)\u0002/g;
 
 /** The language in effect, one of LANGS. */
@@ -21,7 +22,7 @@ export let uiLang = 'ja';
 /** Only the language switch sets it. @param {string} lang */
 export function setUiLang(lang) { uiLang = lang; }
 
-/** Holds kana or a CJK ideograph; the prolonged-sound mark, middle dot and punctuation alone do not count. */
+/** Holds kana, a CJK ideograph or the wave dash; the prolonged-sound mark, middle dot and other punctuation alone do not count. */
 export const isJapanese = (/** @type {string} */ text) => JAPANESE.test(text);
 
 const placeholder = (/** @type {number} */ index) => `\u0001${index}\u0002`;

@@ -18,6 +18,7 @@ import { toggleAf, updateAfMarker } from '../viewer/markers.js';
 import { toggleOverlay } from '../viewer/overlay.js';
 import { applyZoom, clampPan, setFit, setZoomRel, toggleFit, zoomS, zoomToFocus } from '../viewer/zoom.js';
 import { FIT_BAND_HI, FIT_BAND_LO, isFitZoom } from '../viewer/zoom-math.js';
+import { watchBarLabels } from './bar-labels.js';
 import { windowCall } from './host-window.js';
 import { applyTopState, syncFilmUI, toggleFilm } from './panels.js';
 import { onHoverMove, onTopEdgeEnter, syncViewVisibility } from './view-hover.js';
@@ -175,5 +176,6 @@ export function wireModes() {
   if (desktopMode) {
     document.body.classList.add('desktop');
     setAppMode('select');
+    watchBarLabels($('viewTopBar'));
   }
 }

@@ -164,6 +164,13 @@ export function fmtClock(ms) {
   return `${pad2(d.getHours())}:${pad2(d.getMinutes())}:${pad2(d.getSeconds())}`;
 }
 
+/** The group's first and last clock times; the dash is a text of its own, so the translator takes it whole. */
+function clockRange(g) {
+  const range = element('span', 'bt', '');
+  range.replaceChildren(...[fmtClock(g.start), '〜', fmtClock(g.end)].map((text) => document.createTextNode(text)));
+  return range;
+}
+
 function burstButton(g) {
   const active = groupFilter === g.id;
   const btn = document.createElement('button');
@@ -173,7 +180,7 @@ function burstButton(g) {
   btn.append(
     element('span', 'bn', `連写 ${g.id + 1}`),
     element('span', 'bc', `${g.keys.length}枚`),
-    element('span', 'bt', `${fmtClock(g.start)}〜${fmtClock(g.end)}`),
+    clockRange(g),
   );
   btn.addEventListener('click', () => toggleGroupFilter(g.id));
   return btn;

@@ -81,10 +81,18 @@ export function isSet(id) {
   return id !== null && id !== undefined;
 }
 
+/** Index in viewList of the first of keys still in view, or -1. */
+function firstInView(/** @type {string[]} */ keys) {
+  const at = new Map(viewList.map((it, i) => [it.key, i]));
+  for (const key of keys) if (at.has(key)) return /** @type {number} */ (at.get(key));
+  return -1;
+}
+
 /**
  * Rebuilds viewList through the place, composition and favourites/group
- * filters, positions curIdx (on keepKey when it is still in view) and announces it.
- * @param {string} [keepKey]
+ * filters, positions curIdx (on keepKey, or the first of a list of keys, when
+ * still in view) and announces it.
+ * @param {string|string[]} [keepKey]
  * @param {object} [keptZoom] the zoom and pan the redraw puts back (the list grew under the shown photo)
  */
 export function applyFilter(keepKey, keptZoom) {
@@ -104,7 +112,7 @@ export function applyFilter(keepKey, keptZoom) {
     list = list.filter((it) => keys.has(it.key));
   }
   viewList = list === items ? items.slice() : list;
-  const at = keepKey !== undefined && keepKey !== null ? viewList.findIndex((it) => it.key === keepKey) : -1;
+  const at = keepKey !== undefined && keepKey !== null ? firstInView([keepKey].flat()) : -1;
   setCurIdx(at >= 0 ? at : curIdx);
   announce('viewList', keptZoom);
 }

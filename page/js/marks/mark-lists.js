@@ -49,9 +49,13 @@ function markListRow(kind, it) {
   const icon = document.createElement('span');
   icon.textContent = look.icon;
   icon.style.color = look.colour;
+  // The file name stays as it is; the composition and the tooltip are translated.
   const name = document.createElement('span');
-  name.className = 'name nm';
-  name.textContent = it.base + markListComposition(it);
+  name.className = 'name';
+  const base = document.createElement('span');
+  base.className = 'nm';
+  base.textContent = it.base;
+  name.replaceChildren(base, document.createTextNode(markListComposition(it)));
   name.title = 'クリックでこの写真へジャンプ';
   name.addEventListener('click', () => jumpToKey(it.key));
   const off = document.createElement('button');

@@ -5,18 +5,36 @@
 import { announce } from '../core/changes.js';
 import { dropFromBursts, renderBursts } from '../library/bursts.js';
 import { dropFromPlaces, renderPlaces } from '../library/places.js';
-import { itemByKey, removeItems } from '../library/records.js';
-import { applyFilter } from '../library/view-list.js';
+import { itemByKey, items, removeItems } from '../library/records.js';
+import { applyFilter, current } from '../library/view-list.js';
 import { dropExifEntries } from '../metadata/read.js';
 import { delSet, favSet, picked } from './sets.js';
 
 /**
- * The view list is rebuilt without a key to keep: the current index stays,
- * clamped, so the photo that moves up becomes current.
+ * Keys in the order the view should land on after gone leave: the current photo, then the ones
+ * after it, then the ones before it back to the first. The view order is the load order filtered,
+ * so this holds also for a filter that a removal widens.
+ * @param {Set<string>} gone
+ * @returns {string[]}
+ */
+function landingOrder(gone) {
+  const cur = current();
+  const at = cur ? items.indexOf(cur) : -1;
+  if (at < 0) return [];
+  const left = (it) => !gone.has(it.key);
+  const after = items.slice(at).filter(left);
+  const before = items.slice(0, at).filter(left).reverse();
+  return [...after, ...before].map((it) => it.key);
+}
+
+/**
+ * The view list is rebuilt: the current photo stays current when it stays;
+ * else the next photo left in view order, or the last one at the end.
  * @param {string[]} keys
  */
 export function purgeItems(keys) {
   const gone = new Set(keys);
+  const landing = landingOrder(gone);
   announce('removed', gone);
   for (const key of gone) {
     const it = itemByKey(key);
@@ -29,5 +47,5 @@ export function purgeItems(keys) {
   dropFromBursts(gone);
   renderPlaces();
   renderBursts();
-  applyFilter();
+  applyFilter(landing);
 }

@@ -45,6 +45,18 @@ export function setFullDims(item, result) {
   const transposed = result.orientation >= 5 && result.orientation <= 8;
   item.fullW = transposed ? h : w;
   item.fullH = transposed ? w : h;
+  raiseFullDimsToPreview(item);
+}
+
+/**
+ * A RAW-only photo is at least as large as the preview it shows: a RAW whose
+ * first directory is its thumbnail names only the thumbnail's size.
+ */
+export function raiseFullDimsToPreview(item) {
+  if (item.jpg || !item.prevW || !item.prevH) return;
+  if (item.fullW && item.fullH && item.fullW * item.fullH >= item.prevW * item.prevH) return;
+  item.fullW = item.prevW;
+  item.fullH = item.prevH;
 }
 
 /** Trailing NULs and white space removed, trimmed; null when empty or not text. */

@@ -2,6 +2,7 @@
 // preview, found in the RAW bytes and turned upright once when extracted.
 
 import { isHostBusy } from '../host/bridge.js';
+import { raiseFullDimsToPreview } from '../metadata/display-lines.js';
 import { parseExif, rawCachePrefix } from '../metadata/read.js';
 import { scanEmbeddedJpegs } from './embedded-jpegs.js';
 import { canDecodePreviews, decodedSize, rotateJpegBlob, swapsAxes } from './preview-decode.js';
@@ -115,6 +116,7 @@ async function adopt(item, file, found) {
     const swap = turned !== blob && swapsAxes(orientation);
     item.prevW = swap ? size.h : size.w;
     item.prevH = swap ? size.w : size.h;
+    raiseFullDimsToPreview(item);
   }
   item.prevBlob = preview;
   if (item.prevThumbBlob === undefined) item.prevThumbBlob = thumbnail;

@@ -8,10 +8,15 @@ import { buildFeedbackReport } from './feedback-report.js';
 import { scrubFeedbackText } from './feedback-scrub.js';
 
 // Build settings, written in by the page packer.
-export const FEEDBACK_URL = 'https://@KIVRANA_FEEDBACK_HOST@/kivrana/feedback.php';
+const FEEDBACK_HOST = '@KIVRANA_FEEDBACK_HOST@';
+export const FEEDBACK_URL = `https://${FEEDBACK_HOST}/kivrana/feedback.php`;
 // A spam filter, not a secret: anyone with the program can read it.
 export const FEEDBACK_TOKEN = '@KIVRANA_FEEDBACK_TOKEN@';
 const SEND_TIMEOUT_MS = 30000;
+
+/** Whether the build names an endpoint: not its placeholder host under the reserved .invalid domain. */
+export const hasFeedbackEndpoint = (host = FEEDBACK_HOST) =>
+  /^[A-Za-z0-9.-]+(:\d+)?$/.test(host) && !/\.invalid(:\d+)?$/i.test(host);
 
 export let feedbackReport = '';
 // Raised on every opening: a send still running for an earlier opening leaves the dialog alone.
@@ -47,12 +52,24 @@ function setSendButton(enabled, label) {
   button.textContent = label;
 }
 
+/** Without an endpoint the dialog offers copying only, and says why. */
+function offerSendOrCopy() {
+  const canSend = hasFeedbackEndpoint();
+  const send = sendButton();
+  if (send) send.hidden = !canSend;
+  const copy = $('btnFeedbackCopy');
+  if (copy) copy.classList.toggle('primary', !canSend);
+  const note = $('feedbackCopyOnly');
+  if (note) note.hidden = canSend;
+}
+
 export function openFeedbackDialog() {
   logOp('フィードバックダイアログを開いた');
   dialogGen += 1;
   feedbackReport = buildFeedbackReport();
   setFeedbackResult('', false);
   setSendButton(true, '送信する');
+  offerSendOrCopy();
   refreshFeedbackPreview();
   const modal = $('feedbackModal');
   if (modal) modal.hidden = false;
@@ -125,7 +142,7 @@ async function postFeedback(body) {
 
 export async function sendFeedback() {
   const button = sendButton();
-  if (!button || button.disabled) return;
+  if (!button || button.disabled || !hasFeedbackEndpoint()) return;
   logOp('フィードバック送信を試行');
   feedbackReport = buildFeedbackReport();
   refreshFeedbackPreview();

@@ -6,12 +6,9 @@ import { desktopMode } from '../host/bridge.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
 import { current, go, goTo, isSet, viewList } from '../library/view-list.js';
-import { closeBulkDialog } from '../marks/bulk-copy.js';
-import { closeDelDialog } from '../marks/delete-dialog.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from './resolution.js';
-import { closeFeedbackDialog } from '../services/feedback.js';
 import { toggleLoupe } from './loupe.js';
 import { afFocusCenter, toggleAf } from './markers.js';
 import { toggleOverlay } from './overlay.js';
@@ -106,19 +103,29 @@ function onStageTouchEnd(e) {
   if (Math.abs(dx) > SWIPE_MIN_PX) go(dx < 0 ? 1 : -1);
 }
 
-/** No focus change, caret or text selection on the photo; view mode at fit keeps it for the window drag. */
+/** A focused control gives the focus back, so the keys act on the photo after a click on it. */
+function releaseFocus() {
+  const active = /** @type {HTMLElement|null} */ (document.activeElement);
+  if (active && active !== document.body && typeof active.blur === 'function') active.blur();
+}
+
+/**
+ * No focus change, caret or text selection on the photo; view mode at fit keeps it for the window
+ * drag. A menu or field that held the focus gives it back either way.
+ */
 function onStageMouseDown(e) {
   if (insideButton(e.target)) return;
+  releaseFocus();
   if (desktopMode && document.body.classList.contains('view-mode') && isFitZoom(zoomS)) return;
   e.preventDefault();
 }
 
-/** @type {[string, () => void][]} dialogs that take Escape and leave every other key alone while open */
-const BLOCKING_DIALOGS = [
-  ['feedbackModal', () => closeFeedbackDialog()],
-  ['bulkModal', () => closeBulkDialog()],
-  ['delModal', () => closeDelDialog()],
-];
+/**
+ * Every modal dialog, given by the start-up (wireZoomAndInput): while one is open, Escape closes
+ * the one on top and every other key is left to the dialog. Listed top first.
+ * @type {[string, () => void][]}
+ */
+let blockingDialogs = [];
 
 /** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
 const KEY_ACTIONS = {
@@ -152,7 +159,7 @@ const KEY_ACTIONS = {
 const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
 
 function onKeyDown(e) {
-  for (const [id, close] of BLOCKING_DIALOGS) {
+  for (const [id, close] of blockingDialogs) {
     const modal = $(id);
     if (modal && !modal.hidden) {
       if (e.key === 'Escape') {
@@ -184,6 +191,14 @@ function onDocumentClick(e) {
   if (btn && document.activeElement === btn) btn.blur();
 }
 
+/** A choice in a menu outside the dialogs gives the focus back, so the next key acts on the photo. */
+function onDocumentChange(e) {
+  const target = e.target;
+  if (!target || target.tagName !== 'SELECT' || document.activeElement !== target) return;
+  if (typeof target.closest === 'function' && target.closest('.modal-backdrop')) return;
+  target.blur();
+}
+
 // The user's own actions, seen before any handler: background work gives way to them, not to
 // the shows that a merge, a scan or a restore makes.
 const USER_ACTIONS = ['keydown', 'pointerdown', 'wheel', 'click'];
@@ -197,6 +212,7 @@ function inputListeners() {
       [document, type, noteInteraction, USER_ACTION_OPTIONS])),
     [document, 'keydown', onKeyDown],
     [document, 'click', onDocumentClick],
+    [document, 'change', onDocumentChange],
     [mainImg, 'dragstart', preventDefault],
     [stage, 'wheel', onStageWheel, { passive: false }],
     [stage, 'pointerdown', onStagePointerDown],
@@ -214,7 +230,9 @@ function inputListeners() {
 const preventDefault = (e) => e.preventDefault();
 
 /** Adds the app-wide input: the viewer's under-bar and pill-bar buttons and every input listener. */
-export function wireZoomAndInput() {
+/** @param {[string, () => void][]} dialogs the modal dialogs, top first, with what closes each */
+export function wireZoomAndInput(dialogs) {
+  blockingDialogs = dialogs;
   click('btnOverlay', () => toggleOverlay());
   click('btnAf', () => toggleAf());
   click('btnFit', () => toggleFit());

@@ -1,0 +1,25 @@
+// A one-row bar whose buttons show their icons alone, the label left to the title, when
+// the labels do not fit: in a long language, at a large text size or in a narrow window.
+
+const ICONS_ONLY = 'icons-only';
+
+/** Shows the icons alone exactly while the buttons with their labels are wider than the bar. */
+export function fitBarLabels(/** @type {HTMLElement} */ bar) {
+  bar.classList.remove(ICONS_ONLY);
+  if (bar.scrollWidth > bar.clientWidth + 1) bar.classList.add(ICONS_ONLY);
+}
+
+/**
+ * Fits the bar now and again whenever it or one of its buttons changes size (window, mode,
+ * text size) or a label changes (language); nothing where the runtime cannot observe that.
+ * @param {HTMLElement|null} bar
+ */
+export function watchBarLabels(bar) {
+  if (!bar || typeof ResizeObserver !== 'function' || typeof MutationObserver !== 'function') return;
+  const refit = () => fitBarLabels(bar);
+  const sizes = new ResizeObserver(refit);
+  sizes.observe(bar);
+  for (const button of bar.querySelectorAll('button')) sizes.observe(button);
+  new MutationObserver(refit).observe(bar, { subtree: true, childList: true, characterData: true });
+  refit();
+}
