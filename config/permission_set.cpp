@@ -30,7 +30,7 @@ const ServiceGrants GRANTS[] = {
                 "isResizable", "isVisible", "title", "theme"}},
     {"dialog", {"open", "message", "saveText"}},
     {"fs", {"readDir", "readFile", "exists", "readTextFile", "writeTextFile", "mkdir", "copyFile", "remove", "open",
-            "stat", "write", "writeFile"}},
+            "stat", "write", "writeFile", "realPath"}},
     {"image", {"render", "renderBytes"}},
     {"metadata", {"jpegHeads", "rawHeads", "cr3Heads"}},
     {"opener", {"openUrl"}},

@@ -130,6 +130,14 @@ Result<HostReply> mkdir_at(const FileScope&, const FsCall&, const ScopedPath& pa
 
 Result<HostReply> remove_at(const FileScope&, const FsCall&, const ScopedPath& path) { return done(remove_file(path)); }
 
+// The path with the opened folder's links resolved, as the folder was opened:
+// the page keeps such paths out of what it sends.
+Result<HostReply> real_path_at(const FileScope&, const FsCall&, const ScopedPath& path) {
+  std::string real = path.root->names.back();
+  if (!path.is_root()) (real += real.ends_with('/') ? "" : "/") += path.relative;
+  return HostReply::json(json_text(real));
+}
+
 Result<HostReply> copy_file_at(const FileScope& scope, const FsCall& call, const ScopedPath& path) {
   const auto to = scope.locate(*call.to, call.operation);
   if (!to) return to.failure();
@@ -162,6 +170,7 @@ HostService fs_service(std::shared_ptr<const FileScope> scope) {
       {"mkdir", mkdir_at},
       {"copyFile", copy_file_at},
       {"remove", remove_at},
+      {"realPath", real_path_at},
   };
   HostService service{"fs", {}};
   for (const auto& [name, body] : bodies) service.operations.emplace(name, on_file_worker(scope, name, body));

@@ -84,7 +84,8 @@ test('the preflight comes first, then the POST with the exact headers and the sc
 
     const body = JSON.parse(post.body);
     assert.deepEqual(Object.keys(body), ['message', 'report', 'fields']);
-    assert.equal(body.message, '固まりました [パス] と [ファイル]');
+    // a word before a photo name may begin it, as names hold blanks: it goes with the name
+    assert.equal(body.message, '固まりました [パス] [ファイル]');
     assert.deepEqual(body.fields, { version: '1.19', mode: 'select' });
     const preview = await page.inputValue('#feedbackPreview');
     assert.equal(preview, `【メッセージ】\n${body.message}\n\n【レポート】\n${body.report}`);

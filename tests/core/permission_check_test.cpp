@@ -19,7 +19,7 @@ TEST(PermissionSet, GrantsEveryOperationThePageCalls) {
       {"window", "destroy"},        {"window", "onCloseRequested"}, {"dialog", "open"},
       {"dialog", "message"},        {"dialog", "saveText"},       {"fs", "readDir"},            {"fs", "readFile"},
       {"fs", "exists"},             {"fs", "readTextFile"},       {"fs", "writeTextFile"},
-      {"fs", "mkdir"},              {"fs", "copyFile"},           {"fs", "remove"},
+      {"fs", "mkdir"},              {"fs", "copyFile"},           {"fs", "remove"},             {"fs", "realPath"},
       {"opener", "openUrl"},        {"process", "relaunch"},      {"updater", "check"},
       {"updater", "downloadAndInstall"},
   };

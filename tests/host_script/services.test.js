@@ -52,6 +52,7 @@ test('the file calls send the arguments the host reads', async () => {
   await host.fs.mkdir('/p/out', { recursive: true });
   await host.fs.copyFile('/p/a.jpg', '/p/out/a.jpg');
   await host.fs.remove('/p/a.jpg');
+  await host.fs.realPath('/p');
   assert.deepEqual(calls.map((c) => [c.command, argsOf(c)]), [
     ['fs.readDir', { path: '/p' }],
     ['fs.readFile', { path: '/p/a.jpg' }],
@@ -60,6 +61,7 @@ test('the file calls send the arguments the host reads', async () => {
     ['fs.mkdir', { path: '/p/out', recursive: true }],
     ['fs.copyFile', { from: '/p/a.jpg', to: '/p/out/a.jpg' }],
     ['fs.remove', { path: '/p/a.jpg' }],
+    ['fs.realPath', { path: '/p' }],
   ]);
 });
 

@@ -242,7 +242,7 @@ test('where the folder cannot be written: the name list and the copy batch go ou
   assert.equal(batch.name, 'kivrana-favorites-copy.bat');
   assert.equal(batch.text, page.run(`buildCopyBatch('best & 100%', ['A.JPG'])`), 'the name with a quote is left out');
   assert.equal(page.el('bulkResult').textContent, '「kivrana-favorites-copy.bat」を書き出しました。ダウンロードしたバッチファイルを写真フォルダに置いて、ダブルクリックで実行してください。'
-    + '（" * ? や制御文字を含む名前の 1 ファイルは、バッチに入れられないため除いています）');
+    + '（" * ? \\ や制御文字を含む名前の 1 ファイルは、バッチに入れられないため除いています）');
   assert.equal(page.el('toast').textContent, 'バッチファイルを書き出しました（対象 1 ファイル）');
   assert.equal(page.el('bulkModal').hidden, false);
 
@@ -316,6 +316,38 @@ test('the recycle-bin batch of the candidates, in candidate order, as a download
   page.run("delSet('c', false); delSet('e?', false); delSet('a', false)");
   await page.run('exportDeleteBatch()');
   assert.equal(page.downloads().length, 1, 'no candidates: nothing');
+});
+
+test('both batches leave out and count names holding a "\\" that separates no folder of the folder input', async () => {
+  // [the file as the file or folder input gives it, carried by the batches]
+  const cases = [
+    [{ name: 'A.JPG' }, true],
+    [{ name: 'B.JPG', webkitRelativePath: 'Trip/day1/B.JPG' }, true],
+    [{ name: 'C.JPG', webkitRelativePath: 'Trip/C.JPG' }, true],
+    [{ name: '..\\..\\X.JPG' }, false],
+    [{ name: 'D\\E.JPG', webkitRelativePath: 'Trip/D\\E.JPG' }, false],
+    [{ name: 'F.JPG', webkitRelativePath: 'Trip/day\\2/F.JPG' }, false],
+    [{ name: 'G\\.JPG', webkitRelativePath: 'Trip/sub/G\\.JPG' }, false],
+    [{ name: 'H*.JPG' }, false],
+  ];
+  const page = openPage();
+  page.context.__files = cases.map(([file]) => ({ size: 1, ...file }));
+  page.run("loadEntries(__files.map((file) => ({ file, handle: null, relPath: relFromFile(file) })), 'Shoot')");
+  const keys = plain(page.get('items').map((it) => it.key));
+  favourites(page, keys);
+  for (const key of keys) page.run(`delSet(${JSON.stringify(key)}, true)`);
+  const carried = page.get('items').filter((it) => cases.find(([file]) => file.name === it.jpg.name)[1]).map((it) => it.jpgRel);
+  assert.deepEqual(plain(carried), ['A.JPG', 'day1\\B.JPG', 'C.JPG']);
+  const leftOut = '（" * ? \\ や制御文字を含む名前の 5 ファイルは、バッチに入れられないため除いています）';
+
+  page.click('btnBulkCopy');
+  await page.run('exportCopyBatch()');
+  page.context.__carried = carried;
+  assert.equal(page.downloads()[0].text, page.run("buildCopyBatch('セレクト', __carried)"));
+  assert.ok(page.el('bulkResult').textContent.endsWith(leftOut), page.el('bulkResult').textContent);
+  await page.run('exportDeleteBatch()');
+  assert.equal(page.downloads()[1].text, page.run('buildDeleteBatch(__carried, 3)'));
+  assert.ok(page.el('delResult').textContent.endsWith(leftOut), page.el('delResult').textContent);
 });
 
 test('the progress block: whole percents, an empty total, the reset', () => {

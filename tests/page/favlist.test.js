@@ -207,6 +207,31 @@ test('desktop: five quick changes write once, 400 ms after the last; the last un
   assert.equal(host.texts[`/p/${LIST}`], '', 'empty, not removed');
 });
 
+test('marking at a steady pace: every mark is on disk within 2 s of being made, while the marks keep coming', async () => {
+  const MAX_WAIT = 2000;
+  const RUN = 6000;
+  for (const pace of [250, 300, 350, 399]) {
+    const names = Array.from({ length: Math.ceil(RUN / pace) }, (_, i) => `p${i}.jpg`);
+    const host = fakeHost({ dirs: { '/p': names } });
+    const page = openDesktop(host);
+    await openFolder(page, '/p');
+    const onDisk = () => host.texts[`/p/${LIST}`] || '';
+    for (let i = 0, now = 0; now < RUN; i += 1) {
+      favOn(page, `p${i}`);
+      page.fakes.clock.advance(pace);
+      now += pace;
+      await spin();
+      const due = names.slice(0, i + 1).filter((_, made) => made * pace + MAX_WAIT <= now);
+      const missing = due.filter((name) => !onDisk().split('\r\n').includes(name));
+      assert.deepEqual(missing, [], `pace ${pace} ms, at ${now} ms`);
+    }
+    assert.ok(host.writes.length <= RUN / MAX_WAIT + 1, `pace ${pace} ms: ${host.writes.length} writes, coalesced`);
+    page.fakes.clock.advance(400);
+    await spin();
+    assert.equal(onDisk().split('\r\n').length, names.length, `pace ${pace} ms: the pause writes the rest`);
+  }
+});
+
 test('an import marks without writing; the next change rewrites and drops photos not in the folder', async () => {
   const host = fakeHost({ dirs: { '/p': ['a.jpg', 'b.jpg'] } });
   const page = openDesktop(host);
@@ -330,6 +355,28 @@ test('saves are serialised: a later save starts after the earlier one ends and i
   host.writes[1].done.resolve();
   await spin();
   assert.equal(host.texts[`/p/${LIST}`], 'a.jpg\r\nb.jpg');
+});
+
+test('a save that falls due while marks keep coming waits for the write before it', async () => {
+  const names = Array.from({ length: 18 }, (_, i) => `p${i}.jpg`);
+  const host = fakeHost({ dirs: { '/p': names } });
+  const page = openDesktop(host);
+  await openFolder(page, '/p');
+  host.hold = true;
+  for (let i = 0; i < names.length; i += 1) {
+    favOn(page, `p${i}`);
+    page.fakes.clock.advance(250);
+    await spin();
+  }
+  assert.equal(host.writes.length, 1, 'the second save is queued behind the running write');
+  assert.equal(host.writes[0].text, names.slice(0, 8).join('\r\n'), 'the first save, 2 s after the first mark');
+  host.writes[0].done.resolve();
+  await spin();
+  assert.equal(host.writes.length, 2);
+  assert.equal(host.writes[1].text, names.slice(0, 16).join('\r\n'), 'the second save, 2 s after the first mark it did not hold');
+  host.writes[1].done.resolve();
+  await spin();
+  assert.equal(host.texts[`/p/${LIST}`], names.slice(0, 16).join('\r\n'));
 });
 
 test('a failed automatic write shows the error toast and the next change tries again', async () => {

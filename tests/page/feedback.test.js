@@ -48,7 +48,8 @@ test('the scrubber replaces folders, names, paths and photo file names, and leav
     ['/run/media/aoi/SD CARD/DCIM/100X/a.txt', '[パス]'],
     ['mounted at /mnt/card/DCIM, then', 'mounted at [パス] then'],
     ['/etc/passwd', '[パス]'],
-    ['IMG_0001.CR3 と DSC_1.nef', '[ファイル] と [ファイル]'],
+    // a word between two names may begin the second, which may hold blanks
+    ['IMG_0001.CR3 と DSC_1.nef', '[ファイル] [ファイル]'],
     ['shot.PNG, a.webp, b.gif, 夏祭り.jpg', '[ファイル], [ファイル], [ファイル], [ファイル]'],
     ['"C:\\Users\\山田 太郎\\写真\\夏.JPG"', '"[パス]"'],
     // what is no path: a single part, a fraction, a URL's host part, relative forms
@@ -64,6 +65,84 @@ test('the scrubber replaces folders, names, paths and photo file names, and leav
   assert.equal(scrub(null), '');
   assert.equal(scrub(undefined), '');
   assert.equal(scrub(42), '42');
+});
+
+test('names with blanks, parts after an apostrophe and encoded paths are scrubbed; too much rather than too little', async () => {
+  const page = await openFeedbackPage(['current.jpg']);
+  const scrub = page.get('scrubFeedbackText');
+  const cases = [
+    // a photo name with blanks takes the words a blank joins to it, back to punctuation, a quote or a bracket
+    ['IMG 0001.JPG が開けない', '[ファイル] が開けない'],
+    ['「夏 の旅.JPG」を開くと', '「[ファイル]」を開くと'],
+    ['エラー：My Trip 01.jpg', 'エラー：[ファイル]'],
+    // a word with an extension of its own is no part of the name after it
+    ['C:\\Users\\a\\b.txt と IMG 0001.CR3', '[パス] [ファイル]'],
+    ['notes.md IMG 0001.CR3', 'notes.md [ファイル]'],
+    ["failed: Aoi's trip 01.jpg, then", 'failed: [ファイル], then'],
+    ['[2027-01-04 20:00:00] 写真を開いた：IMG 0001.JPG', '[2027-01-04 20:00:00] 写真を開いた：[ファイル]'],
+    ['IMG_0001 (2).jpg', '[ファイル]'],
+    ['見て　夏祭り　001.NEF。', '[ファイル]。'],
+    ['/home/aoi/My Trip 01.jpg', '[パス]'],
+    ['"C:\\Users\\a\\My Trip 01.jpg"', '"[パス]"'],
+    // an apostrophe inside a folder or file name does not end the path
+    ["/home/aoi/Aoi's Trip/2024/x.txt", '[パス]'],
+    ["C:\\Users\\O'Brien\\Pictures\\x.txt", '[パス]'],
+    ["\\\\nas\\bob's share\\x.txt", '[パス]'],
+    ["/home/aoi/d'été/x.txt を開いた", '[パス] を開いた'],
+    ["'/home/aoi/photos/x.txt' を開いた", "'[パス]' を開いた"],
+    // encoded separators, also encoded twice
+    ['%2Fhome%2Faoi%2FTrip%202024%2Fx.txt', '[パス]'],
+    ['path=%2fhome%2faoi%2fx です', '[パス] です'],
+    ['C%3A%5CUsers%5Caoi%5Cx.txt', '[パス]'],
+    ['%252Fhome%252Faoi', '[パス]'],
+    ['file:///home/aoi/Trip%202024/x.txt', '[パス]'],
+    // no path: percent signs and encoded blanks alone
+    ['100% で 50%off、https://example.com/a%20b', '100% で 50%off、https://example.com/a%20b'],
+  ];
+  for (const [input, want] of cases) assert.equal(scrub(input), want, input);
+});
+
+test('a desktop folder opened through a link: the real path the host names is scrubbed as the folder', async () => {
+  const real = {
+    '/home/aoi/link': '/data/Trip 2024', '/home/aoi/top': '/photos', '/home/aoi/plain': '/home/aoi/plain', '/data/a': '/data/a b',
+  };
+  const answers = [];
+  const host = {
+    core: { invoke: async () => null },
+    fs: {
+      readDir: async () => [],
+      realPath: (dir) => new Promise((resolve) => { answers.push(() => resolve(real[dir])); }),
+    },
+  };
+  const page = await openFeedbackPage([], { host });
+  const scrub = page.get('scrubFeedbackText');
+  const open = async (dir) => {
+    await page.run(`desktopLoadFolder(${JSON.stringify(dir)})`);
+    answers.shift()();
+    await drain(page);
+  };
+  const cases = [
+    ['/home/aoi/link', '/data/Trip 2024 を開いた、/home/aoi/link も', '[フォルダ] を開いた、[フォルダ] も'],
+    ['/home/aoi/link', '/data/Trip 2024/x.txt', '[フォルダ]/x.txt'],
+    ['/home/aoi/top', '/photos を開いた', '[フォルダ] を開いた'],
+    // a real path that the opened one begins
+    ['/data/a', '/data/a b と /data/a', '[フォルダ] と [フォルダ]'],
+    // the real path of a folder no longer open stays
+    ['/home/aoi/plain', '/photos を開いた', '/photos を開いた'],
+  ];
+  for (const [dir, input, want] of cases) {
+    await open(dir);
+    assert.equal(scrub(input), want, `${dir}: ${input}`);
+  }
+  // an answer that comes after another folder has opened is dropped
+  const pending = page.run("desktopLoadFolder('/home/aoi/link')");
+  await pending;
+  await page.run("desktopLoadFolder('/home/aoi/plain')");
+  answers.shift()();
+  answers.shift()();
+  await drain(page);
+  assert.equal(page.get('rootRealPath'), null);
+  assert.equal(page.get('rootPath'), '/home/aoi/plain');
 });
 
 test('before any folder is opened the source label becomes [フォルダ] wherever it stands; the patterns still run', async () => {

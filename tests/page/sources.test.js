@@ -81,34 +81,34 @@ function spyOnStagedLoad(page) {
 
 const readNumbers = (names) => names.map((n) => Number(/a(\d+)/.exec(n)[1]));
 
-test('joinPath and splitPath on Windows and POSIX paths', () => {
+test('joinPath and splitPath use "/" only: "\\" is a character of Linux names', () => {
   const { get } = openPage();
   const joinPath = get('joinPath');
   const splitPath = get('splitPath');
   const joins = [
-    ['C:\\Photos', 'a.jpg', 'C:\\Photos\\a.jpg'],
-    ['C:\\Photos\\', 'a.jpg', 'C:\\Photos\\a.jpg'],
     ['/home/u/', 'a.jpg', '/home/u/a.jpg'],
     ['/home/u', 'a.jpg', '/home/u/a.jpg'],
     ['/', 'a.jpg', '/a.jpg'],
-    ['C:\\', 'a.jpg', 'C:\\a.jpg'],
     ['', 'a.jpg', 'a.jpg'],
+    ['/home/u/Trip\\2024', 'a.jpg', '/home/u/Trip\\2024/a.jpg'],
+    ['/home/u/Trip\\', 'a.jpg', '/home/u/Trip\\/a.jpg'],
+    ['/home/u', 'a\\b.jpg', '/home/u/a\\b.jpg'],
   ];
   for (const [dir, name, joined] of joins) assert.equal(joinPath(dir, name), joined, `${dir} + ${name}`);
   const splits = [
     ['/a.jpg', '/', 'a.jpg'],
     ['a.jpg', '', 'a.jpg'],
     ['/home/u/a.jpg', '/home/u', 'a.jpg'],
-    ['C:\\Photos\\a.jpg', 'C:\\Photos', 'a.jpg'],
-    ['C:\\Photos/mixed\\a.jpg', 'C:\\Photos/mixed', 'a.jpg'],
-    // a drive root keeps its separator, so joining it again names the root
-    ['C:\\a.jpg', 'C:\\', 'a.jpg'],
-    ['\\a.jpg', '\\', 'a.jpg'],
     ['/home/u/', '/home/u', ''],
     ['', '', ''],
+    ['/home/u/Trip\\2024/a.jpg', '/home/u/Trip\\2024', 'a.jpg'],
+    ['/home/u/a\\b.jpg', '/home/u', 'a\\b.jpg'],
+    ['/home/u/..\\..\\x.JPG', '/home/u', '..\\..\\x.JPG'],
+    ['\\a.jpg', '', '\\a.jpg'],
+    ['/Trip\\2024', '/', 'Trip\\2024'],
   ];
   for (const [p, dir, name] of splits) assert.deepEqual(plain(splitPath(p)), { dir, name }, p);
-  assert.equal(joinPath(splitPath('C:\\a.jpg').dir, 'b.jpg'), 'C:\\b.jpg');
+  assert.equal(joinPath(splitPath('/a.jpg').dir, 'b.jpg'), '/b.jpg');
 });
 
 test('relFromFile drops the chosen folder and joins the rest with "\\"', () => {
@@ -430,18 +430,26 @@ test('the desktop folder picker opens the chosen path; cancel is silent; a failu
   }
 });
 
-test('the launch photo opens its folder at that photo', async () => {
-  const host = fakeHost({ folders: { 'C:\\Shots': numbered(30) }, launch: 'C:\\Shots\\a020.jpg' });
-  const page = openPage(host);
-  await settle(page, page.run('initDesktop()'));
-  for (let i = 0; i < 50; i += 1) {
-    await new Promise((resolve) => setImmediate(resolve));
-    page.fakes.clock.advance(20);
+test('the launch photo opens its folder at that photo, "\\" in its names taken as a character', async () => {
+  const cases = [
+    ['/home/u/Shots', 'a020.jpg'],
+    ['/home/u/Trip\\2024', 'a020.jpg'],
+    ['/home/u/Shots', 'a\\b.jpg'],
+    ['/', 'a020.jpg'],
+  ];
+  for (const [dir, name] of cases) {
+    const launch = `${dir.replace(/\/$/, '')}/${name}`;
+    const host = fakeHost({ folders: { [dir]: [...numbered(30), listed(name)] }, launch });
+    const page = openPage(host);
+    await settle(page, page.run('initDesktop()'));
+    for (let i = 0; i < 50; i += 1) {
+      await new Promise((resolve) => setImmediate(resolve));
+      page.fakes.clock.advance(20);
+    }
+    assert.equal(page.get('rootPath'), dir, launch);
+    assert.equal(page.get('current')().jpgPath, launch);
+    assert.equal(page.get('items').length, name === 'a020.jpg' ? 30 : 31, launch);
   }
-  assert.equal(page.get('rootPath'), 'C:\\Shots');
-  assert.equal(page.get('current')().key, 'a020');
-  assert.equal(page.get('current')().jpgPath, 'C:\\Shots\\a020.jpg');
-  assert.equal(page.get('items').length, 30);
 });
 
 test('the host bridge takes each member from the host, null where it has none', () => {

@@ -1,24 +1,20 @@
-// Host paths: Windows and POSIX forms.
+// Host paths. The desktop host is POSIX: "/" is the only separator, and "\"
+// is an ordinary character of a file or folder name.
 
-const DRIVE_ROOT_RE = /^[A-Za-z]:[\\/]$/;
-
-/** Joins with "\" when the folder path has one, else "/", never doubling a trailing separator. */
+/** Joins with "/", never doubling a trailing one; an empty folder path gives the name. */
 export function joinPath(dir, name) {
   if (!dir) return name;
-  if (/[\\/]$/.test(dir)) return dir + name;
-  return dir + (dir.includes('\\') ? '\\' : '/') + name;
+  return dir.endsWith('/') ? dir + name : `${dir}/${name}`;
 }
 
 /**
- * Splits at the last "/" or "\". A root keeps its separator ("/", "C:\"), so
- * the folder part still names that root when it is listed or joined again.
+ * Splits at the last "/". The root keeps its separator, so the folder part
+ * still names the root when it is listed or joined again.
  * @returns {{dir: string, name: string}}
  */
 export function splitPath(path) {
   const s = String(path);
-  const at = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
+  const at = s.lastIndexOf('/');
   if (at < 0) return { dir: '', name: s };
-  const head = s.slice(0, at + 1);
-  const dir = at === 0 || DRIVE_ROOT_RE.test(head) ? head : s.slice(0, at);
-  return { dir, name: s.slice(at + 1) };
+  return { dir: at === 0 ? '/' : s.slice(0, at), name: s.slice(at + 1) };
 }

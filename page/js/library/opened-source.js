@@ -4,6 +4,11 @@ export let rootHandle = null;
 export let rootName = '';
 export let rootWritable = false;
 /** @type {string|null} */ export let rootPath = null;
+/**
+ * The desktop folder's path with its links resolved, once the host has told it; else null.
+ * @type {string|null}
+ */
+export let rootRealPath = null;
 export let desktopLoadToken = 0;
 
 /**
@@ -15,6 +20,15 @@ export function setRoot(handle, writable, path) {
   if (handle) rootName = handle.name;
   rootWritable = writable;
   rootPath = path;
+  rootRealPath = null;
+}
+
+/** Asks the host where the desktop folder lies with its links resolved; kept while that folder stays open. */
+export async function learnRootRealPath(fs, path) {
+  try {
+    const real = await fs.realPath(path);
+    if (rootPath === path && typeof real === 'string' && real && real !== path) rootRealPath = real;
+  } catch (_) { /* the path alone is scrubbed */ }
 }
 
 export function setRootWritable(on) {

@@ -1,7 +1,8 @@
 // The batch files offered as downloads where the page cannot write the folder:
 // the copy of the favourites and the move of the deletion candidates to the
 // recycle bin. They are never written into a folder. Names the interpreter
-// cannot take as data are left out and counted.
+// cannot take as data are left out and counted, and so are names holding a
+// "\" of their own: the interpreter would take it for a folder separator.
 
 import { setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
@@ -27,12 +28,23 @@ export async function handOut(name, text) {
   return !result || result.mode === 'download';
 }
 
+/**
+ * The file's relative path can stand in a batch: no '"', "*", "?" or control
+ * character, and every "\" in it separates the folders the folder input gave.
+ * @param {import('./copy-plan.js').BulkFile} f
+ */
+function batchCarries(f) {
+  const given = String(/** @type {{webkitRelativePath?: string}} */ (f.file).webkitRelativePath || '');
+  const parts = given ? given.split('/').slice(1) : [f.rel];
+  return batchSafeName(f.rel) && parts.every((part) => !part.includes('\\'));
+}
+
 /** @param {string} name */
 const downloadedText = (name) => `「${name}」を書き出しました。ダウンロードしたバッチファイルを写真フォルダに置いて、ダブルクリックで実行してください。`;
 
 /** @param {number} count */
 const leftOutText = (count) => (count
-  ? `（" * ? や制御文字を含む名前の ${count} ファイルは、バッチに入れられないため除いています）`
+  ? `（" * ? \\ や制御文字を含む名前の ${count} ファイルは、バッチに入れられないため除いています）`
   : '');
 
 /** The copy batch for the favourites' files of the chosen kind; the dialog stays open. */
@@ -43,13 +55,13 @@ export async function exportCopyBatch() {
     setText('bulkResult', subfolderRefusedText(name));
     return;
   }
-  const rels = [];
+  const files = [];
   for (const key of picked.keys()) {
     const it = itemByKey(key);
-    if (it) rels.push(...bulkFilesFor(it).map((f) => f.rel));
+    if (it) files.push(...bulkFilesFor(it));
   }
-  const usable = rels.filter(batchSafeName);
-  const leftOut = rels.length - usable.length;
+  const usable = files.filter(batchCarries).map((f) => f.rel);
+  const leftOut = files.length - usable.length;
   if (!usable.length) {
     setText('bulkResult', noFilesOfKindText() + leftOutText(leftOut));
     return;
@@ -68,8 +80,8 @@ export async function exportDeleteBatch() {
   for (const key of delCand.keys()) {
     const it = itemByKey(key);
     if (!it) continue;
-    const own = bulkFilesFor(it, 'both').map((f) => f.rel);
-    const usable = own.filter(batchSafeName);
+    const own = bulkFilesFor(it, 'both');
+    const usable = own.filter(batchCarries).map((f) => f.rel);
     leftOut += own.length - usable.length;
     if (usable.length) photos += 1;
     rels.push(...usable);

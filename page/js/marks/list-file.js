@@ -18,6 +18,8 @@ import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../library
 export const FAV_LIST_NAME = 'kivrana-favorites.txt';
 const FAV_LIST_NAME_OLD = 'お気に入り一覧.txt';
 const FAV_SAVE_DELAY_MS = 400;
+/** A change waits at most this long for its write, even while changes keep coming. */
+const FAV_SAVE_MAX_WAIT_MS = 2000;
 /** The most bytes a list file is read with; real lists are a few hundred KB at most. */
 const FAV_LIST_MAX_BYTES = 4 * 1024 * 1024;
 /** Names holding these cannot be stored: they separate the names and lines of the file. */
@@ -29,6 +31,11 @@ export let favListLeftOut = 0;
 /** The left-out count the last toast named, so auto-saves name each new count once. */
 let favLeftOutShown = 0;
 /** @type {ReturnType<typeof setTimeout>|null} */ let favSaveTimer = null;
+/**
+ * Started by the first change not yet written; later changes do not restart it.
+ * @type {ReturnType<typeof setTimeout>|null}
+ */
+let favSaveDeadline = null;
 /**
  * The folder whose photos are loaded, set when an opening hands them over:
  * {path} in the desktop build, {handle} in the browser build.
@@ -85,13 +92,29 @@ export function favListText() {
   return lines.join('\r\n');
 }
 
+/**
+ * Saves 400 ms after the last change, and at the latest 2 s after the first
+ * change not yet written, so marking at a steady pace still reaches the disk.
+ */
 export function scheduleFavAutoSave() {
   if (favRestoring || !favSaveFolder()) return;
   if (favSaveTimer !== null) clearTimeout(favSaveTimer);
-  favSaveTimer = setTimeout(() => {
-    favSaveTimer = null;
-    saveFavListToFolder();
-  }, FAV_SAVE_DELAY_MS);
+  favSaveTimer = setTimeout(runPendingFavSave, FAV_SAVE_DELAY_MS);
+  if (favSaveDeadline === null) favSaveDeadline = setTimeout(runPendingFavSave, FAV_SAVE_MAX_WAIT_MS);
+}
+
+/** True when a save was pending; both of its timers are cancelled. */
+function takePendingFavSave() {
+  if (favSaveTimer === null && favSaveDeadline === null) return false;
+  if (favSaveTimer !== null) clearTimeout(favSaveTimer);
+  if (favSaveDeadline !== null) clearTimeout(favSaveDeadline);
+  favSaveTimer = null;
+  favSaveDeadline = null;
+  return true;
+}
+
+function runPendingFavSave() {
+  if (takePendingFavSave()) saveFavListToFolder();
 }
 
 /**
@@ -134,11 +157,7 @@ export function favLeftOutNote(count) {
  * closes); the promise ends when every queued write has ended.
  */
 export function flushFavListSave() {
-  if (favSaveTimer !== null) {
-    clearTimeout(favSaveTimer);
-    favSaveTimer = null;
-    saveFavListToFolder();
-  }
+  runPendingFavSave();
   return favSaveChain;
 }
 

@@ -19,7 +19,7 @@ import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { restartScan } from '../pipeline/scan.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
-import { desktopLoadToken, endStagedLoad, setRoot } from '../library/opened-source.js';
+import { desktopLoadToken, endStagedLoad, learnRootRealPath, setRoot } from '../library/opened-source.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
 
@@ -79,6 +79,7 @@ async function desktopLoadFolder(dir, startName) {
     if (stale()) return;
     const files = photoListing(listing);
     setRoot(null, false, dir);
+    if (hostFs('realPath')) learnRootRealPath(T.fs, dir);
     const label = splitPath(dir).name || dir;
     if (!files.length) {
       loadEntries([], label);

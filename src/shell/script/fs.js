@@ -55,6 +55,8 @@
     mkdir: (path, options) => call('mkdir', { path, recursive: Boolean(options && options.recursive) }),
     copyFile: (from, to) => call('copyFile', { from, to }),
     remove: (path) => call('remove', { path }),
+    // The path with the opened folder's links resolved.
+    realPath: (path) => call('realPath', { path }),
   });
   Object.defineProperty(host, 'fs', { value: fs, enumerable: true });
 })();
