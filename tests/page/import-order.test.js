@@ -17,7 +17,9 @@ const LEVELS = [
   ['metadata', 'makernotes'],
   ['library', 'marks'],
   ['pipeline'],
-  ['viewer', 'layout'],
+  // layout refits the photo when a panel changes size and drives the viewer from the view-mode controls
+  ['viewer'],
+  ['layout'],
   ['sources', 'services', 'settings'],
   ['start'],
 ];
