@@ -13,9 +13,12 @@
  * - removed: photos left the records (a purge); the Set of their keys
  * - settings: a saved setting changed; its name
  * - panels: a panel changed size under a drag; nothing
- * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'} Topic
+ * - cacheCaps: the memory tier's caps of kept images changed; nothing
+ * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'} Topic
  */
-export const TOPICS = /** @type {const} */ (['current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels']);
+export const TOPICS = /** @type {const} */ ([
+  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps',
+]);
 
 /** @typedef {Map<Topic, any[]>} Announced what a pass carries: topic → the details announced with it */
 

@@ -6,8 +6,7 @@
 import { follow } from '../core/changes.js';
 import { isHostBusy } from '../host/bridge.js';
 import { fileBlob } from '../host/host-file.js';
-import { hasObjectUrls } from './caches.js';
-import { bitmapJpeg, hostImages, renderOnHost } from './decode.js';
+import { bitmapJpeg, hasObjectUrls, hostImages, renderOnHost } from './decode.js';
 import { withoutExif } from './preview-decode.js';
 import { dispFile } from './raw-preview.js';
 

@@ -15,7 +15,7 @@ import { applyFilter, current, resetLibrary } from '../library/view-list.js';
 import { showCopyNotice } from '../marks/copy-notice.js';
 import { carryOverMarks, resetMarks } from '../marks/sets.js';
 import { resetMetadata } from '../metadata/read.js';
-import { resetPipeline } from '../pipeline/caches.js';
+import { resetPipeline } from '../pipeline/reset.js';
 import { forgetFilmSig } from '../pipeline/filmstrip.js';
 import { scanGps } from '../pipeline/scan.js';
 import { rootHandle, rootPath, rootWritable, setSourceLabel } from '../library/opened-source.js';
