@@ -3,11 +3,11 @@
 
 import { getSetting, loadKV, storedSetting, takeSetting } from '../core/settings-store.js';
 import { setPillLocked } from '../layout/modes.js';
+import { applyFilmH, applySideW, layoutWidth, mainHeight, refreshAfterPanelResize } from '../layout/panel-sizes.js';
 import {
-  applyFilmH, applySideState, applySideW, applyTopState, refreshAfterPanelResize, restoreFilmCollapsed,
-  restoreSideOpen, restoreTopOpen, setFilmOn, setFilmRatio, setSideLayout, setSideRatio, syncFilmUI,
+  applySideState, applyTopState, restoreFilmCollapsed, restoreSideOpen, restoreTopOpen, setFilmOn, setFilmRatio,
+  setSideLayout, setSideRatio, syncFilmUI,
 } from '../layout/panels.js';
-import { layoutWidth, mainHeight } from '../layout/panel-sizes.js';
 import { normSideLayout } from '../layout/side-layout.js';
 import { setSortOrder } from '../library/records.js';
 import { setCacheMode } from '../pipeline/tiers.js';
