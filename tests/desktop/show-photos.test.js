@@ -37,7 +37,8 @@ const WATCH_RENDERS = `
   const invoke = __HOST__.core.invoke;
   __HOST__.core.invoke = (command, args) => {
     const answer = invoke(command, args);
-    if (command === 'image.render') answer.then(() => rendered.push(args.path.split('/').pop()), () => {});
+    // Sized copies only: a 192 px filmstrip thumbnail of the same file is not the copy shown.
+    if (command === 'image.render' && args.width > 192) answer.then(() => rendered.push(args.path.split('/').pop()), () => {});
     return answer;
   };
   return !document.getElementById('mainImg').getAttribute('src');`;
