@@ -21,7 +21,7 @@ import { FIT_BAND_HI, FIT_BAND_LO, isFitZoom } from '../viewer/zoom-math.js';
 import { watchBarLabels } from './bar-labels.js';
 import { windowCall } from './host-window.js';
 import { appMode, setAppModeValue } from './app-mode.js';
-import { applyTopState, filmVisible, syncFilmUI, toggleFilm } from './panels.js';
+import { applyTopState, syncFilmUI, toggleFilm } from './panels.js';
 import { onHoverMove, onTopEdgeEnter, syncViewVisibility } from './view-hover.js';
 import { windowDragListeners } from './window-drag.js';
 

@@ -296,24 +296,11 @@ export function parseCanonMN(entryPos, /** @type {TiffContext} */ tiff) {
 }
 
 /**
- * A CMT block: a TIFF block and the offset of its first directory.
- * @typedef {import('./readers.js').TiffBlock & {ifdOff: number}} CmtContext
- * @typedef {{type: number, count: number, size: number, voff: number}} EntryValue
- */
-
-/**
- * The CR3 reader's walk over a CMT block: each entry of its directories, and an entry's text.
- * @typedef {object} CmtEntries
- * @property {function(CmtContext, function(number, EntryValue, number): void): void} eachEntry
- * @property {function(CmtContext, EntryValue): ?string} asString
- */
-
-/**
  * Reads the maker-note block CMT3 of a CR3 file: its tags, owner, model, lens
  * model and AF arrays; a later AF entry replaces what an earlier one set.
- * @param {CmtContext} ctx
+ * @param {import('./readers.js').CmtContext} ctx
  * @param {ExifResult} out
- * @param {CmtEntries} entries the CR3 reader's walk over the block
+ * @param {import('./readers.js').CmtEntries} entries the CR3 reader's walk over the block
  */
 export function parseCanonCmt3(ctx, out, { eachEntry, asString }) {
   const rd = canonReaders({ ...ctx, out });

@@ -1,4 +1,5 @@
-// Bounded readers over a maker note's own directories, shared by the maker readers.
+// Bounded readers over a maker note's own directories, shared by the maker readers, and the types
+// of what a maker reader is handed by the metadata reader and fills.
 //
 // IFD  u16 count (1..400), then count × 12-byte entries: u16 tag, u16 type (1..12, or 13 for
 //      a 4-byte IFD pointer), u32 count, 4 bytes holding the value when it fits, else its
@@ -72,6 +73,19 @@ import { finishAf } from './focus-result.js';
  * @property {function(number): *} readVal value of the 12-byte entry at a position
  * @property {function(number, function(number, number): void): void} readIFD visits (tag, entryPos) of the directory at tiffStart + offset
  * @property {ExifResult} out the ExifResult being filled
+ */
+
+/**
+ * A CMT block: a TIFF block and the offset of its first directory.
+ * @typedef {TiffBlock & {ifdOff: number}} CmtContext
+ * @typedef {{type: number, count: number, size: number, voff: number}} EntryValue
+ */
+
+/**
+ * The CR3 reader's walk over a CMT block: each entry of its directories, and an entry's text.
+ * @typedef {object} CmtEntries
+ * @property {function(CmtContext, function(number, EntryValue, number): void): void} eachEntry
+ * @property {function(CmtContext, EntryValue): ?string} asString
  */
 
 /** @typedef {import('./focus-result.js').FocusPoint} FocusPoint */

@@ -67,8 +67,8 @@ function scanCmtSignatures(bytes, v, boxes) {
 }
 
 /**
- * @typedef {import('../makernotes/canon.js').CmtContext} CmtContext
- * @typedef {import('../makernotes/canon.js').EntryValue} EntryValue
+ * @typedef {import('../makernotes/readers.js').CmtContext} CmtContext
+ * @typedef {import('../makernotes/readers.js').EntryValue} EntryValue
  */
 
 /** @returns {CmtContext|null} the block's TIFF header, when it is a valid one */

@@ -1,7 +1,7 @@
 // The saved settings read back at start, in the two blocks of the start-up order; each field
 // is taken when its own test takes it. Restoring never saves.
 
-import { getSetting, loadKV, storedSetting, takeSetting } from '../core/settings-store.js';
+import { getSetting, loadKV, storedSetting } from '../core/settings-store.js';
 import { setPillLocked } from '../layout/modes.js';
 import { applyFilmH, applySideW, layoutWidth, mainHeight, refreshAfterPanelResize } from '../layout/panel-sizes.js';
 import {

@@ -9,7 +9,7 @@ import { updateStats } from '../layout/counters.js';
 import { FIRST_LOAD, endByteLoad } from '../library/background.js';
 import { resetBursts } from '../library/bursts.js';
 import { renderPlaces, resetPlaces } from '../library/places.js';
-import { compOf, items, mergeItems } from '../library/records.js';
+import { items, mergeItems } from '../library/records.js';
 import { resetScan, scanToken } from '../library/scan-state.js';
 import { applyFilter, current, resetLibrary } from '../library/view-list.js';
 import { showCopyNotice } from '../marks/copy-notice.js';
