@@ -63,7 +63,6 @@ function fakeHost({ dirs = {}, texts = {} } = {}) {
 function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
   // The display is the viewer's; these tests look at marks and files only.
-  page.run('showCurrent = () => {}; renderFilmstrip = () => {};');
   const el = (id) => page.fakes.document.getElementById(id);
   return { ...page, el, keys: (name) => plain([...page.get(name).keys()]) };
 }
