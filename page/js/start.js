@@ -2,34 +2,59 @@
 // in the desktop build, continues with the host's memory and the launch photo.
 // The element references, tables and variables are in place as the modules load.
 
+import { on } from './core/changes.js';
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
-import { applyLang } from './i18n/language.js';
+import { closeChangelog } from './i18n/changelog.js';
 import { startI18nObserver } from './i18n/page-text.js';
-import { applyFontSize, initSettingsUI } from './i18n/settings-ui.js';
+import { updateStats } from './layout/counters.js';
 import { syncViewChrome, wireModes } from './layout/modes.js';
-import { initSidebarSections } from './layout/panels.js';
+import { refreshAfterPanelResize } from './layout/panel-sizes.js';
+import { syncSplitter } from './layout/panels.js';
+import { initSidebarSections } from './layout/side-sections.js';
 import { initPanelSplitters } from './layout/splitters.js';
 import { wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
-import { updateStats } from './library/counters.js';
-import { restoreLanguageAndSort, restoreViewSettings } from './library/settings-restore.js';
-import { wireBulkCopy } from './marks/bulk-copy.js';
-import { wireDeleteDialog } from './marks/delete-dialog.js';
+import { closeBulkDialog, wireBulkCopy } from './marks/bulk-copy.js';
+import { closeDelDialog, wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
-import { wireFilmstrip } from './pipeline/filmstrip.js';
+import { renderFilmstrip, wireFilmstrip } from './pipeline/filmstrip.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
+import { wireCloseButton } from './services/close-guard.js';
 import { initDesktop } from './services/desktop-start.js';
-import { wireFeedback } from './services/feedback.js';
-import { wireImageLoad, wireNavigation } from './viewer/display.js';
+import { applyFontSize, closeSettings, initSettingsUI } from './settings/dialog.js';
+import { applyLang } from './settings/language.js';
+import { restoreLanguageAndSort, restoreViewSettings } from './settings/restore.js';
+import { closeFeedbackDialog, wireFeedback } from './services/feedback.js';
+import { redrawCurrent, wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';
 import { updateLoupe } from './viewer/loupe.js';
 import { wireAfOpacity } from './viewer/markers.js';
 
+/** The modal dialogs, top first: a later dialog in the document lies over an earlier one. */
+const BLOCKING_DIALOGS = /** @type {[string, () => void][]} */ ([
+  ['changelogModal', () => closeChangelog()],
+  ['settingsModal', () => closeSettings()],
+  ['feedbackModal', () => closeFeedbackDialog()],
+  ['delModal', () => closeDelDialog()],
+  ['bulkModal', () => closeBulkDialog()],
+]);
+
+/** The views' part of an announced change, in the order of their pass. */
+export function wireChanges() {
+  on('viewList', () => renderFilmstrip());
+  on(['current', 'viewList', 'marks'], redrawCurrent);
+  on(['current', 'viewList', 'marks'], () => syncSplitter());
+  on(['current', 'viewList', 'marks'], () => updateStats());
+  on('settings', () => syncViewChrome());
+  on('panels', () => refreshAfterPanelResize());
+}
+
 /** The one call of the entry module; runs in one pass, no wait interrupts it. */
 export function startPage() {
   startLog();
+  wireChanges();
 
   wireFeedback();
   wireSources();
@@ -44,8 +69,9 @@ export function startPage() {
   wireBurstJumps();
   // the desktop build's body class and first mode come with the mode wiring
   wireModes();
+  wireCloseButton();
   wireImageLoad();
-  wireZoomAndInput();
+  wireZoomAndInput(BLOCKING_DIALOGS);
   initPanelSplitters();
 
   // Runs up to its first wait for the host and resumes after start-up.

@@ -60,6 +60,37 @@ const isLocal = (url) => /^(?:https?:\/\/127\.0\.0\.1[:/]|data:|blob:|about:)/.t
  *   args?: string[], intercept?: boolean}} [options] args: further Chromium flags; intercept: false leaves
  *   requests to the network (host names still do not resolve), so CORS preflights reach their server
  */
+const PAGE_ACTIONS = ['click', 'dblclick', 'fill', 'hover', 'selectOption', 'setInputFiles', 'dispatchEvent', 'press',
+  'tap', 'check', 'uncheck'];
+const KEYBOARD_ACTIONS = ['press', 'type', 'down', 'up', 'insertText'];
+const MOUSE_ACTIONS = ['click', 'dblclick', 'down', 'up', 'move', 'wheel'];
+
+/**
+ * The page with every input action followed by the next animation frame, in which the page
+ * redraws what the action changed; reads then see the screen as the user does.
+ */
+function withFrames(page) {
+  const frame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())))
+    .catch(() => {}); // a navigation ends the frame's wait
+  const framed = (target, actions, extra = {}) => new Proxy(target, {
+    get(object, name) {
+      if (Object.prototype.hasOwnProperty.call(extra, name)) return extra[name];
+      const value = Reflect.get(object, name, object);
+      if (typeof value !== 'function') return value;
+      if (!actions.includes(name)) return value.bind(object);
+      return async (...args) => {
+        const result = await value.apply(object, args);
+        await frame();
+        return result;
+      };
+    },
+  });
+  return framed(page, PAGE_ACTIONS, {
+    keyboard: framed(page.keyboard, KEYBOARD_ACTIONS),
+    mouse: framed(page.mouse, MOUSE_ACTIONS),
+  });
+}
+
 async function withBrowserBuild(fn, options = {}) {
   const file = options.file || BROWSER_BUILD;
   if (!fs.existsSync(file)) throw new Error(`no browser build at ${file} (build the kivrana_page target)`);
@@ -88,7 +119,7 @@ async function withBrowserBuild(fn, options = {}) {
     page.on('pageerror', (err) => info.errors.push(err));
     if (options.initScript) await page.addInitScript(options.initScript);
     await page.goto(server.url, { waitUntil: 'load' });
-    await fn(page, info);
+    await fn(withFrames(page), info);
   } finally {
     if (context) await context.close().catch(() => {});
     await server.close();

@@ -70,11 +70,13 @@ function countObjectUrls() {
   Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 2, configurable: true });
 }
 
-/** Clicks next and reads, in the same task, what the stage shows. */
+/** Clicks next and reads what the stage shows in the frame after the click. */
 function clickNext(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
     const madeBefore = new Set(window.__urls.made);
     document.getElementById('btnNext').click();
+    // the photo is shown in the frame after the click
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
     const img = document.getElementById('mainImg');
     const text = (id) => document.getElementById(id).textContent;
     return {

@@ -144,9 +144,12 @@ class DesktopApp {
     return request(this.base, method, `/session/${this.sessionId}${suffix}`, body);
   }
 
-  // Runs a script body in the page (return its result; a returned promise is awaited).
+  // Runs a script body in the page (return its result; a returned promise is awaited), once the
+  // page has drawn the frame after the earlier scripts: the page redraws what they changed in it.
   execute(script, args = []) {
-    return this.command('POST', '/execute/sync', { script, args });
+    const framed = 'const args = arguments; return new Promise((resolve) => { requestAnimationFrame(() => resolve());'
+      + ` setTimeout(resolve, 250); }).then(() => (async function () { ${script}\n}).apply(null, args));`;
+    return this.command('POST', '/execute/sync', { script: framed, args });
   }
 
   title() {

@@ -43,7 +43,6 @@ function fakeHost() {
 
 function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
-  page.run('showCurrent = () => {}; renderFilmstrip = () => {};');
   page.context.downloads = [];
   page.run('offerDownload = (name, text) => { downloads.push({ name, text }); }');
   const el = (id) => page.fakes.document.getElementById(id);

@@ -48,7 +48,6 @@ function fakeHost(paths = [], folders = {}) {
 
 function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
-  page.run('showCurrent = () => {}; renderFilmstrip = () => {};');
   const el = (id) => page.fakes.document.getElementById(id);
   const click = (id) => el(id).listeners.click[0]({ target: el(id) });
   page.run('wireDeleteDialog()');

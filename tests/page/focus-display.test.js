@@ -33,7 +33,7 @@ test('markers wait for the photo\'s own bitmap and its metadata', async () => {
   assert.equal(draw(page, { af: undefined }).note, null);
   let r = draw(page, { af });
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [false, 1, null]);
-  page.run("loadedKey = 'p0'");
+  page.run("setLoadedKey('p0')");
   r = draw(page, { af });
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [true, 0, null], 'another photo\'s bitmap on the stage');
 });
@@ -193,7 +193,7 @@ test('saved switches and opacity are restored at start-up', () => {
   for (const [stored, afOn, overlayOn, opacity] of cases) {
     const page = openViewerPage({}, { localStorage: storageWith(stored) });
     const label = JSON.stringify(stored);
-    assert.deepEqual([page.get('afOn'), page.get('overlayOn'), page.get('afOpacity')], [afOn, overlayOn, opacity], label);
+    assert.deepEqual([page.run("getSetting('afOn')"), page.run("getSetting('overlayOn')"), page.run("getSetting('afOpacity')")], [afOn, overlayOn, opacity], label);
     assert.equal(page.el('btnAf').classList.contains('active'), afOn, label);
     assert.equal(page.el('btnOverlay').classList.contains('active'), overlayOn, label);
     assert.equal(page.el('afLayer').style.opacity, String(opacity), label);
@@ -216,7 +216,7 @@ test('the opacity slider, when the settings dialog brings it, sets and saves the
   const range = page.el('afOpacityRange');
   range.value = '20';
   for (const fn of range.listeners.input) fn();
-  assert.equal(page.get('afOpacity'), 0.2);
+  assert.equal(page.run("getSetting('afOpacity')"), 0.2);
   assert.equal(page.el('afOpacityVal').textContent, '20%');
   assert.equal(page.el('afLayer').style.opacity, '0.2');
   assert.equal(JSON.parse(page.context.localStorage.getItem('kv_settings_v1')).afOpacity, 0.2);

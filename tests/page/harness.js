@@ -1,7 +1,8 @@
 'use strict';
 // Bundles chosen page modules the way the build does (esbuild, one flat scope),
 // runs the bundle in a vm context and hands back accessors into that scope:
-// get('name') reads any top-level name, run('code') evaluates code there.
+// get('name') reads any top-level name, run('code') evaluates code there;
+// setting('name') reads a saved setting from the page's settings store.
 // pageMarkup() is the page's document with its parts placed as the packer places them.
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -60,17 +61,29 @@ function loadPage(modules, globals = {}) {
   const source = `(() => {\n"use strict";\n${bundlePage(modules)}\n` +
     'return { get: (name) => eval(name), run: (code) => eval(code) };\n})()';
   const scope = vm.runInContext(source, context, { filename: 'page.js' });
-  return { context, get: scope.get, run: scope.run };
+  const setting = (/** @type {string} */ name) => scope.run(`getSetting(${JSON.stringify(name)})`);
+  return { context, get: scope.get, run: scope.run, setting };
 }
 
 /**
  * loadPage over the standard fakes (fakes.js makeGlobals); parts may supply
  * their own document, storage or clock, extra adds or replaces globals.
- * @returns {{context: object, get: Function, run: Function, fakes: object}}
+ * settle() runs the pass of the changes announced so far (the views' redraw); act(code) is run(code)
+ * followed by settle().
+ * @returns {{context: object, get: Function, run: Function, setting: Function, fakes: object, settle: Function, act: Function}}
  */
 function createPage(files, parts = {}, extra = {}) {
   const { fakes, globals } = makeGlobals(parts);
-  return { ...loadPage(files, { ...globals, ...extra }), fakes };
+  // Without animation frames the change channel's pass waits on the page's clock, at 0 ms.
+  const settle = () => fakes.clock.advance(0);
+  const page = loadPage(files, { ...globals, ...extra });
+  /** run, then the pass of what it announced: an action and its redraw, as a user sees it. */
+  const act = (/** @type {string} */ code) => {
+    const result = page.run(code);
+    settle();
+    return result;
+  };
+  return { ...page, fakes, settle, act };
 }
 
 module.exports = { ROOT, PAGE_DIR, BROWSER_BUILD, WHOLE_PAGE, pageMarkup, bundlePage, loadPage, createPage };

@@ -85,7 +85,7 @@ test('tr with the page dictionary: the counter keeps two blanks before "photos",
 });
 
 test('detectLang: the first listed language the page has, English when none', () => {
-  const page = createPage(['i18n/language']);
+  const page = createPage(['settings/language']);
   const cases = [
     [{ languages: ['pt-BR', 'zh-TW'] }, 'zh-Hant'],
     [{ languages: ['pt-BR'] }, 'en'],
@@ -186,7 +186,7 @@ test('a name in a toast is shown as it stands; only the fixed pieces are transla
   const { makeDocument } = require('./fakes');
   const document = makeDocument();
   document.addElement('toast');
-  const page = createPage(['core/toast', ...TRANSLATOR], { document });
+  const page = createPage(['i18n/toast', ...TRANSLATOR], { document });
   page.run('setUiLang("en"); toast(["★ お気に入りに登録しました：", named("IMG_点")])');
   const el = document.getElementById('toast');
   assert.equal(el.textContent, '★ Marked as favorite: IMG_点');

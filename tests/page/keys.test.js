@@ -30,6 +30,7 @@ function press(page, key, extra = {}) {
   page.context.calls.length = 0;
   const event = { key, target: { tagName: 'BODY' }, prevented: false, preventDefault() { this.prevented = true; }, ...extra };
   page.get('onKeyDown')(event);
+  page.settle();
   return { calls: page.context.calls.map((c) => [...c]), prevented: event.prevented };
 }
 

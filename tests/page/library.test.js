@@ -11,8 +11,10 @@ const MARKUP = pageMarkup();
 
 function openPage(parts = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP), ...parts });
+  page.run('wireChanges()');
   const el = (id) => page.fakes.document.getElementById(id);
-  return { ...page, el };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el };
 }
 
 const file = (name, extra = {}) => ({ name, size: 1000, lastModified: 0, ...extra });
@@ -93,7 +95,7 @@ test('sorting by name and by date, both directions, with the name tie-break', ()
   ];
   page.run(`setItems(buildItems(${JSON.stringify(files)})); itemByKey('e').ts = 1500;`);
   const order = (key, dir) => {
-    page.run(`sortKey = '${key}'; sortDir = '${dir}'; sortItems();`);
+    page.run(`takeSetting('sortKey', '${key}'); takeSetting('sortDir', '${dir}'); sortItems();`);
     return page.get('items').map((it) => it.key).join('');
   };
   assert.equal(order('name', 'asc'), 'abcde');
@@ -132,7 +134,7 @@ test('filter chain: place, then composition, then favourites view over group; id
   const page = openPage();
   withItems(page, ['a.jpg', 'b.jpg', 'b.cr3', 'c.jpg', 'd.jpg', 'e.cr3']);
   const view = (setup) => {
-    page.run(`placeFilter = null; groupFilter = null; viewMode = 'all'; picked = new Map(); ${setup}; applyFilter();`);
+    page.run(`placeFilter = null; groupFilter = null; setViewModeState('all'); picked = new Map(); ${setup}; applyFilter();`);
     return keysOf(page.get('viewList')).join('');
   };
   page.run(`clusters = [{ id: 0, lat: 1, lon: 2, keys: ['a', 'b', 'e'] }];
@@ -146,7 +148,7 @@ test('filter chain: place, then composition, then favourites view over group; id
   page.el('filterSel').value = 'jpg';
   assert.equal(view('placeFilter = 0'), 'a', 'the composition applies after the place');
   page.el('filterSel').value = 'all';
-  assert.equal(view("viewMode = 'fav'; picked.set('a', true); picked.set('d', true); groupFilter = 0"), 'ad',
+  assert.equal(view("setViewModeState('fav'); picked.set('a', true); picked.set('d', true); groupFilter = 0"), 'ad',
     'the favourites view ignores the group filter');
 });
 
@@ -215,7 +217,7 @@ test('jumpToKey clears the place, group, composition and favourites view for a p
   withItems(page, ['a.jpg', 'b.jpg', 'c.cr3']);
   page.el('filterSel').value = 'jpg';
   page.run(`clusters = [{ id: 0, lat: 0, lon: 0, keys: ['a'] }]; placeFilter = 0; groupFilter = 3;
-            viewMode = 'fav'; setViewMode = (m) => { viewMode = m; }; picked.set('a', true); applyFilter();`);
+            setViewModeState('fav'); setViewMode = (m) => { setViewModeState(m); }; picked.set('a', true); applyFilter();`);
   page.run("jumpToKey('c')");
   assert.deepEqual([page.get('placeFilter'), page.get('groupFilter'), page.get('viewMode'), page.el('filterSel').value],
     [null, null, 'all', 'all']);
@@ -274,7 +276,7 @@ test('only the user\'s own actions count as interaction: shows of a merge, a sca
   const shows = [
     ['a load', () => page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']))],
     ['a merge', () => { page.context.__more = photoFiles(['e.jpg', 'b.cr3']); page.run("mergeLoadedEntries(__more.map((file) => ({ file })), 'test')"); }],
-    ['the scan\'s date resort', () => page.run("sortKey = 'date'; resortKeepingCurrent()")],
+    ['the scan\'s date resort', () => page.run("takeSetting('sortKey', 'date'); resortKeepingCurrent()")],
     ['a filter rebuild', () => page.run('applyFilter(current().key)')],
     ['a zoom restore', () => page.run('restoreZoom({ s: 2, x: 10, y: 5 })')],
     ['a redraw in place', () => page.run('showCurrent(true)')],

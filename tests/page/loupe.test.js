@@ -253,7 +253,7 @@ test('without a full size the crop comes from the bitmap on the stage', async ()
   const page = await loupePage();
   page.run('for (const it of items) { delete it.fullW; delete it.fullH; }');
   Object.assign(page.el('mainImg'), { naturalWidth: 1500, naturalHeight: 1000 });
-  page.run("loadedKey = 'a'");
+  page.run("setLoadedKey('a')");
   setAf(page, { display: [pt(0.5, 0.5)] });
   await settle(page);
   const crop = page.get('loupeCrop');
@@ -330,9 +330,9 @@ test('presets mark their own button; a wheel zoom in between marks none', async 
   page.run('loupeWheelZoom(__e)');
   assert.deepEqual([active(), page.el('loupeZoom').textContent, event.prevented], [[], '137%', true]);
   page.run('setLoupeZoomPreset(9)');
-  assert.deepEqual([active(), page.get('loupeDefaultZoom')], [['3'], 3], 'clamped to 300 %');
+  assert.deepEqual([active(), page.run("getSetting('loupeZoom')")], [['3'], 3], 'clamped to 300 %');
   page.run('loupeRecenter()');
-  assert.deepEqual([active(), page.get('loupeDefaultZoom'), page.get('loupeView').touched], [['1'], 1, false]);
+  assert.deepEqual([active(), page.run("getSetting('loupeZoom')"), page.get('loupeView').touched], [['1'], 1, false]);
 });
 
 test('a wheel zoom without a crop is left to the page', async () => {
@@ -425,7 +425,7 @@ test('the chosen zoom is saved and restored clamped into 50..300 %', async () =>
   for (const [stored, want] of cases) {
     const storage = makeStorage({ kv_settings_v1: JSON.stringify({ loupeZoom: stored }) });
     const page = await loupePage({ storage });
-    assert.deepEqual([page.get('loupeDefaultZoom'), page.get('loupeView').zoom], [want, want], `stored ${stored}`);
+    assert.deepEqual([page.run("getSetting('loupeZoom')"), page.get('loupeView').zoom], [want, want], `stored ${stored}`);
   }
   const storage = makeStorage();
   const page = await loupePage({ storage });

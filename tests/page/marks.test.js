@@ -35,15 +35,19 @@ function openPage() {
     doc.elements.set(id, box);
   }
   const page = createPage(WHOLE_PAGE, { document: doc }, { Blob, URL });
-  // The display is the viewer's: here it only counts its redraws and refreshes the counters.
+  // The display is the viewer's: here the change channel's pass only counts the redraws of the
+  // current photo (true: the same photo as it stands) and refreshes the counters.
   page.run(`globalThis.redraws = [];
-    showCurrent = (keep) => { redraws.push(keep); updateStats(); };
-    renderFilmstrip = () => {};`);
+    on(['current', 'viewList', 'marks'], (announced) => {
+      redraws.push(!announced.has('current') && !announced.has('viewList'));
+      updateStats();
+    });`);
   const el = (id) => doc.getElementById(id);
   const keys = (name) => plain([...page.get(name).keys()]);
-  const load = (names, label = 'Folder') => page.run(
+  const load = (names, label = 'Folder') => page.act(
     `loadEntries(${JSON.stringify(names.map((name) => ({ file: { name, size: 1 } })))}, ${JSON.stringify(label)})`);
-  return { ...page, el, keys, load, redraws: () => plain(page.context.redraws) };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el, keys, load, redraws: () => plain(page.context.redraws) };
 }
 
 /** Rows of a sidebar list as [icon, name, tooltip]. */

@@ -35,16 +35,18 @@ const VIEWS = { all: 'img_06', jpg: 'img_04', jpgraw: 'img_05', raw: 'img_06', f
 
 function openPage() {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) });
+  page.run('wireChanges()');
   const sel = page.fakes.document.getElementById('filterSel');
   Object.defineProperty(sel, 'options', { value: ['all', 'jpg', 'jpgraw', 'raw'].map((value) => ({ value, textContent: '' })) });
-  return { ...page, el: (id) => page.fakes.document.getElementById(id) };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el: (id) => page.fakes.document.getElementById(id) };
 }
 
 /** What a rebuild from every file read gives: all files paired afresh, stably sorted by the present order. */
 function rebuilt(page, read, scanTs, before) {
   const compareNames = page.get('compareNames');
-  const sortKey = page.get('sortKey');
-  const dir = page.get('sortDir') === 'desc' ? -1 : 1;
+  const sortKey = page.run("getSetting('sortKey')");
+  const dir = page.run("getSetting('sortDir')") === 'desc' ? -1 : 1;
   const itemTs = (it) => scanTs[it.key] || (it.jpg && it.jpg.lastModified) || (it.raws.length && it.raws[0].file.lastModified) || 0;
   const compare = (a, b) => (sortKey === 'date' && itemTs(a) !== itemTs(b) ? (itemTs(a) < itemTs(b) ? -1 : 1)
     : compareNames(a.base, b.base));
@@ -81,12 +83,12 @@ function shownState(page) {
 /** One staged load through the table row; every merge is compared with the rebuild. */
 function loadInBatches({ sortKey, sortDir, view, flipSortAt }) {
   const page = openPage();
-  page.run(`sortKey = '${sortKey}'; sortDir = '${sortDir}';`);
+  page.run(`takeSetting('sortKey', '${sortKey}'); takeSetting('sortDir', '${sortDir}');`);
   page.context.__batches = BATCHES;
   for (const key of FAV_LEDGER) page.run(`pickedNames.set(${JSON.stringify(key)}, true)`);
   if (view !== 'fav') page.el('filterSel').value = view;
   page.run("loadEntries(__batches[0], 'p')");
-  if (view === 'fav') page.run("viewMode = 'fav'");
+  if (view === 'fav') page.run("setViewModeState('fav')");
   page.run(`applyFilter(${JSON.stringify(VIEWS[view])})`);
   const scanTs = {};
   const read = [...BATCHES[0]];
@@ -97,7 +99,7 @@ function loadInBatches({ sortKey, sortDir, view, flipSortAt }) {
       page.run(`itemByKey(${JSON.stringify(key)}).ts = ${ts}`);
     }
     // the scan's closing resort, then the user switches the sort key
-    if (flipSortAt === i) page.run("resortKeepingCurrent(); sortKey = sortKey === 'date' ? 'name' : 'date'; resortKeepingCurrent()");
+    if (flipSortAt === i) page.run("resortKeepingCurrent(); takeSetting('sortKey', getSetting('sortKey') === 'date' ? 'name' : 'date'); resortKeepingCurrent()");
     const cur = page.get('current')();
     const before = { key: cur ? cur.key : null, idx: page.get('curIdx') };
     read.push(...BATCHES[i]);

@@ -129,7 +129,7 @@ test('the pin keeps the pill bar shown, is saved and says so', async () => {
   const { page } = await openDesktop();
   page.run("setAppMode('view')");
   page.el('btnPPin').listeners.click[0]();
-  assert.deepEqual([page.get('pillLocked'), page.el('btnPPin').classList.contains('active')], [true, true]);
+  assert.deepEqual([page.run("getSetting('pillLocked')"), page.el('btnPPin').classList.contains('active')], [true, true]);
   assert.ok(page.el('viewPillBar').classList.contains('show'));
   assert.equal(JSON.parse(page.fakes.localStorage.getItem('kv_settings_v1')).pillLocked, true);
   assert.equal(page.el('toast').textContent, 'コントロールバーをロックしました（常時表示）');

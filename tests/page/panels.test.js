@@ -80,7 +80,7 @@ test('applySideW and applyFilmH write the CSS variables and the fractions of the
   page.run('applySideW(500); applyFilmH(140)');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '500px');
   assert.equal(page.el('filmstrip').style.getPropertyValue('--filmh'), '140px');
-  assert.deepEqual([page.get('sideRatio'), page.get('filmRatio')], [0.5, 0.2]);
+  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')")], [0.5, 0.2]);
 });
 
 test('normSideLayout: any stored value becomes the nine ids with known flags and whole caps', () => {
@@ -136,9 +136,9 @@ test('sideSecIdFromH2: every heading of the side panel, tested in order', () => 
 
 test('a stored layout is restored normalised at start', () => {
   const page = panelPage({ stored: { sideLayout: { order: ['keys', 'zzz'], hidden: { fav: true }, heights: { del: 59 } } } });
-  assert.deepEqual(plain(page.get('sideLayout')), { order: ['keys', ...IDS.filter((id) => id !== 'keys')],
+  assert.deepEqual(plain(page.run("getSetting('sideLayout')")), { order: ['keys', ...IDS.filter((id) => id !== 'keys')],
     hidden: { fav: true }, heights: {} });
-  assert.equal(panelPage().get('sideLayout'), null, 'none stored: the default comes with the sections');
+  assert.equal(panelPage().run("getSetting('sideLayout')"), null, 'none stored: the default comes with the sections');
 });
 
 test('handles: under 6 px is a click, 6 .. 24 px nothing, beyond 24 px opens and sizes', () => {
@@ -154,7 +154,7 @@ test('handles: under 6 px is a click, 6 .. 24 px nothing, beyond 24 px opens and
     ['topHandle', { topOpen: false }, [500, 3], [[500, 7]], true, 1],
     ['topHandle', { topOpen: false }, [500, 3], [[500, 40], [500, 60]], true, 1],
   ];
-  const isOpen = { sideHandle: 'sideOpen', filmHandle: '!filmCollapsed', topHandle: 'topOpen' };
+  const isOpen = { sideHandle: "getSetting('sideOpen')", filmHandle: "!getSetting('filmCollapsed')", topHandle: "getSetting('topOpen')" };
   for (const [handle, stored, from, moves, open, saves, variable, value] of cases) {
     const page = panelPage({ stored });
     const name = `${handle} ${JSON.stringify(moves)}`;
@@ -185,10 +185,10 @@ test('handle drags log their own line; clicks log as the pin does', () => {
 test('splitters: a release below the limit collapses and keeps the ratio; above it resizes and saves', () => {
   const side = panelPage({ width: 1000 });
   drag(side.el('vSplit'), [616, 300], [[500, 300]]);
-  assert.deepEqual([side.get('sideOpen'), side.get('sideRatio'), side.saves()], [true, 0.5, 1]);
+  assert.deepEqual([side.run("getSetting('sideOpen')"), side.run("getSetting('sideRatio')"), side.saves()], [true, 0.5, 1]);
   assert.equal(side.layout.style.getPropertyValue('--sidew'), '500px');
   drag(side.el('vSplit'), [500, 300], [[950, 300]]);
-  assert.deepEqual([side.get('sideOpen'), side.get('sideRatio'), side.saves()], [false, 0.5, 2]);
+  assert.deepEqual([side.run("getSetting('sideOpen')"), side.run("getSetting('sideRatio')"), side.saves()], [false, 0.5, 2]);
   assert.equal(side.layout.classList.contains('side-closed'), true);
   assert.equal(side.ops().at(-1), 'サイドバーを収納');
   drag(side.el('sideHandle'), [995, 300], []);
@@ -197,16 +197,16 @@ test('splitters: a release below the limit collapses and keeps the ratio; above 
   // back above 110 px before the release: open, at least 240 px
   const back = panelPage({ width: 1000 });
   drag(back.el('vSplit'), [616, 300], [[950, 300], [880, 300]], 'pointercancel');
-  assert.deepEqual([back.get('sideOpen'), back.layout.style.getPropertyValue('--sidew')], [true, '240px']);
+  assert.deepEqual([back.run("getSetting('sideOpen')"), back.layout.style.getPropertyValue('--sidew')], [true, '240px']);
   assert.equal(back.fakes.document.body.classList.contains('resizing-x'), false, 'a cancel ends the drag');
 
   const film = panelPage({ height: 700, underbar: 80 });
   drag(film.el('hSplit'), [500, 400], [[500, 420]]);
-  assert.deepEqual([film.el('filmstrip').style.getPropertyValue('--filmh'), film.get('filmCollapsed')], ['200px', false]);
+  assert.deepEqual([film.el('filmstrip').style.getPropertyValue('--filmh'), film.run("getSetting('filmCollapsed')")], ['200px', false]);
   drag(film.el('hSplit'), [500, 420], [[500, 580]]);
-  assert.equal(film.get('filmCollapsed'), true, '40 px collapses');
+  assert.equal(film.run("getSetting('filmCollapsed')"), true, '40 px collapses');
   assert.equal(film.el('bottomDock').classList.contains('bottom-off'), true);
-  assert.equal(film.get('filmRatio'), 200 / 700);
+  assert.equal(film.run("getSetting('filmRatio')"), 200 / 700);
 });
 
 test('peeks: kept while the pointer moves from handle to panel, closed 260 ms after it leaves', () => {
@@ -257,7 +257,7 @@ test('pins: pinned look, title and label per state', () => {
   const page = panelPage();
   page.el('btnTopCollapse').listeners.click[0]();
   page.el('btnBottomPin').listeners.click[0]();
-  assert.deepEqual([page.get('topOpen'), page.get('filmCollapsed'), page.saves()], [false, true, 2]);
+  assert.deepEqual([page.run("getSetting('topOpen')"), page.run("getSetting('filmCollapsed')"), page.saves()], [false, true, 2]);
   assert.equal(page.el('btnBottomPin').title, '下部帯は自動で隠れます（押すと固定表示に戻ります）');
 });
 
@@ -265,13 +265,13 @@ test('toggleFilm with the dock collapsed switches the strip on and restores the 
   const page = panelPage({ stored: { filmOn: false, filmCollapsed: true } });
   assert.equal(page.el('filmstrip').classList.contains('film-off'), true);
   page.el('btnFilm').listeners.click[0]();
-  assert.deepEqual([page.get('filmOn'), page.get('filmCollapsed')], [true, false]);
+  assert.deepEqual([page.run("getSetting('filmOn')"), page.run("getSetting('filmCollapsed')")], [true, false]);
   assert.deepEqual([page.el('filmstrip').classList.contains('film-off'), page.el('bottomDock').classList.contains('bottom-off'),
     page.el('btnFilm').classList.contains('active'), page.el('filmHandle').hidden], [false, false, true, true]);
   assert.deepEqual([page.saved().filmOn, page.saved().viewFilmOn, page.saved().filmCollapsed], [true, true, false]);
   assert.equal(page.el('toast').textContent, '🎞 フィルムストリップを表示します');
   page.run('toggleFilm()');
-  assert.deepEqual([page.get('filmOn'), page.ops().at(-1), page.el('toast').textContent],
+  assert.deepEqual([page.run("getSetting('filmOn')"), page.ops().at(-1), page.el('toast').textContent],
     [false, 'フィルムストリップを非表示', '🎞 フィルムストリップを隠しました']);
 });
 
@@ -304,17 +304,17 @@ test('a window resize turns the fractions into pixels, keeps the fractions and r
   page.fakes.window.dispatch('resize');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '600px');
   assert.equal(page.el('filmstrip').style.getPropertyValue('--filmh'), '200px');
-  assert.deepEqual([page.get('sideRatio'), page.get('filmRatio'), page.get('__refits')], [0.4, 0.2, 1]);
+  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')"), page.get('__refits')], [0.4, 0.2, 1]);
   page.layout.clientWidth = 500;
   page.fakes.window.dispatch('resize');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '240px', 'within the bounds');
-  assert.equal(page.get('sideRatio'), 0.4);
+  assert.equal(page.run("getSetting('sideRatio')"), 0.4);
 });
 
 test('a layout without size leaves the fractions as they were: no Infinity stored, no NaN px after', () => {
   const page = panelPage({ width: 0, height: 0, stored: { sideRatio: 0.3 } });
   page.run('applySideW(300); applyFilmH(200)');
-  assert.deepEqual([page.get('sideRatio'), page.get('filmRatio')], [0.3, null]);
+  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')")], [0.3, null]);
   page.run('saveKV()');
   assert.deepEqual([page.saved().sideRatio, page.saved().filmRatio], [0.3, null]);
   page.layout.clientWidth = 1000;

@@ -41,10 +41,10 @@ test('the host answer sets the tier, the memory text and the caps; 0 or a failed
   assert.deepEqual([page.get('autoTier'), page.get('sizedCap'), page.get('fullCap')], ['max', 128, 4]);
 
   // a fixed mode wins over the automatic tier and shows its own name
-  page.run("cacheMode = 'low'; applyCacheProfile()");
+  page.run("takeSetting('cacheMode', 'low'); applyCacheProfile()");
   assert.equal(info.textContent,
     '先読みキャッシュ：表示用 最大12枚保持 ・ 先読み 前3枚／後2枚 ・ 元解像度は最大1枚まで（少なめ）。');
-  page.run("cacheMode = 'auto'; realMemGB = null; devMem = null; autoTier = 'low'");
+  page.run("takeSetting('cacheMode', 'auto'); realMemGB = null; devMem = null; autoTier = 'low'");
   assert.equal(page.run('cacheModeText()'), 'おまかせ（端末メモリ 不明 → 少なめ相当）');
 
   // the desktop build asks the host; a rejected call changes nothing
@@ -88,7 +88,7 @@ test('fit width: stage width times pixel ratio, larger side when turned, capped 
   ];
   for (const [w, h, dpr, rot, fullW, expected] of cases) {
     const page = openViewerPage({ stage: { w, h }, devicePixelRatio: dpr });
-    page.run(`rotMap.set('p', ${rot})`);
+    page.run(`setRotation({ key: 'p' }, ${rot})`);
     assert.equal(page.run(`fitTargetW({ key: 'p', fullW: ${fullW} })`), expected, JSON.stringify({ w, h, dpr, rot, fullW }));
   }
 });
@@ -198,6 +198,7 @@ test('a photo change cancels the pending resolution check', async () => {
   page.run('requestResCheck()');
   assert.notEqual(page.get('resTimer'), null);
   page.run('go(1)');
+  page.settle();
   assert.equal(page.get('resTimer'), null);
 });
 

@@ -46,7 +46,7 @@ test('the read order widens from the current photo; from index 0 or without a cu
     ['viewList = []', [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]],
   ];
   for (const [setup, order] of cases) {
-    page.run('applyFilter()');
+    page.act('applyFilter()');
     page.run(setup);
     page.reads = [];
     page.run('restartScan()');

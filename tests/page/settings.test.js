@@ -66,7 +66,7 @@ const RESTORE_TABLES = {
     [{ cacheMode: 'high' }, 'high'], [{ cacheMode: 'max' }, 'max'], [{ cacheMode: 'low' }, 'low'],
     [{ cacheMode: 'mid' }, 'auto'], [{ cacheMode: 'huge' }, 'auto'], [{ cacheMode: 3 }, 'auto'], [{}, 'auto'],
   ]],
-  loupeZoom: ['loupeDefaultZoom', [
+  loupeZoom: ['loupeZoom', [
     [{ loupeZoom: 1.5 }, 1.5], [{ loupeZoom: 10 }, 3], [{ loupeZoom: 0.1 }, 0.5], [{ loupeZoom: '2' }, 1],
     [{ loupeZoom: null }, 1], [{}, 1],
   ]],
@@ -78,8 +78,8 @@ const RESTORE_TABLES = {
   sideOpen: ['sideOpen', [[{ sideOpen: false }, false], [{ sideOpen: 'no' }, true], [{}, true]]],
   filmCollapsed: ['filmCollapsed', [[{ filmCollapsed: true }, true], [{ filmCollapsed: 1 }, false], [{}, false]]],
   topOpen: ['topOpen', [[{ topOpen: false }, false], [{ topOpen: 'closed' }, true], [{}, true]]],
-  lang: ['langSel', [[{ lang: 'de' }, 'de'], [{ lang: 'auto' }, 'auto'], [{ lang: 7 }, 'auto'], [{}, 'auto']]],
-  fontSize: ['fontSizeSel', [[{ fontSize: 'l' }, 'l'], [{ fontSize: 's' }, 's'], [{ fontSize: 'xl' }, 'm'], [{}, 'm']]],
+  lang: ['lang', [[{ lang: 'de' }, 'de'], [{ lang: 'auto' }, 'auto'], [{ lang: 7 }, 'auto'], [{}, 'auto']]],
+  fontSize: ['fontSize', [[{ fontSize: 'l' }, 'l'], [{ fontSize: 's' }, 's'], [{ fontSize: 'xl' }, 'm'], [{}, 'm']]],
   sortKey: ['sortKey', [[{ sortKey: 'date' }, 'date'], [{ sortKey: 'size' }, 'name'], [{ sortKey: 1 }, 'name'], [{}, 'name']]],
   sortDir: ['sortDir', [[{ sortDir: 'desc' }, 'desc'], [{ sortDir: 'up' }, 'asc'], [{}, 'asc']]],
 };
@@ -88,7 +88,7 @@ for (const [field, [variable, cases]] of Object.entries(RESTORE_TABLES)) {
   test(`${field} is restored only when it passes its test`, () => {
     for (const [stored, expected] of cases) {
       const page = startedWith(stored);
-      assert.equal(page.get(variable), expected, JSON.stringify(stored));
+      assert.equal(page.setting(variable), expected, JSON.stringify(stored));
       assert.equal(page.fakes.localStorage.getItem(KV_KEY), JSON.stringify(stored), 'restoring never saves');
     }
   });
@@ -96,7 +96,7 @@ for (const [field, [variable, cases]] of Object.entries(RESTORE_TABLES)) {
 
 test('one failing field leaves the others restored', () => {
   const page = startedWith({ afOn: 'x', overlayOn: false, sortKey: 'size', sortDir: 'desc', fontSize: 'xl', lang: 'en' });
-  assert.deepEqual(['afOn', 'overlayOn', 'sortKey', 'sortDir', 'fontSizeSel', 'langSel'].map(page.get),
+  assert.deepEqual(['afOn', 'overlayOn', 'sortKey', 'sortDir', 'fontSize', 'lang'].map(page.setting),
     [true, false, 'name', 'desc', 'm', 'en']);
 });
 
@@ -104,8 +104,8 @@ test('stored text that is not a settings object gives every default', () => {
   for (const text of [undefined, 'not json', '[1,2]', '"date"', 'null', '42']) {
     const page = pageWith(text);
     page.run('startPage()');
-    assert.deepEqual(['afOn', 'overlayOn', 'filmOn', 'afOpacity', 'cacheMode', 'loupeDefaultZoom', 'sortKey',
-      'sortDir', 'sideRatio'].map(page.get), [true, true, true, 0.4, 'auto', 1, 'name', 'asc', null], String(text));
+    assert.deepEqual(['afOn', 'overlayOn', 'filmOn', 'afOpacity', 'cacheMode', 'loupeZoom', 'sortKey',
+      'sortDir', 'sideRatio'].map(page.setting), [true, true, true, 0.4, 'auto', 1, 'name', 'asc', null], String(text));
   }
 });
 
@@ -176,7 +176,7 @@ test('storage that throws stops neither start-up nor a change', () => {
   const page = pageWith(JSON.stringify({ afOn: false }));
   page.fakes.localStorage.failing = true;
   assert.doesNotThrow(() => page.run('startPage()'));
-  assert.equal(page.get('afOn'), true);
+  assert.equal(page.run("getSetting('afOn')"), true);
   assert.ok(page.el('sortSel'), 'the sort controls are built');
   assert.doesNotThrow(() => page.run('toggleAf()'));
   assert.equal(page.el('btnAf').classList.contains('active'), false);
@@ -247,13 +247,13 @@ test('storage that throws while reading does not stop start-up', () => {
   page.fakes.localStorage.failing = true;
   assert.doesNotThrow(() => page.run('startPage()'));
   assert.deepEqual(calls(page).slice(-5), ['applyCacheProfile', 'updateStats', 'syncViewChrome', 'syncFilmUI', 'updateLoupe']);
-  assert.equal(page.get('afOn'), true);
+  assert.equal(page.run("getSetting('afOn')"), true);
 });
 
 test('a failure in the first block leaves its later fields at their defaults; start-up goes on', () => {
   const page = pageWith(JSON.stringify({ lang: 'en', fontSize: 'l', sortKey: 'date', afOn: false }));
   page.run("setFontSizeSel = () => { throw new Error('broken'); }");
   assert.doesNotThrow(() => page.run('startPage()'));
-  assert.deepEqual(['langSel', 'fontSizeSel', 'sortKey', 'afOn'].map(page.get), ['en', 'm', 'name', false]);
+  assert.deepEqual(['lang', 'fontSize', 'sortKey', 'afOn'].map(page.setting), ['en', 'm', 'name', false]);
   assert.ok(page.el('sortSel'), 'the block\'s controls are still built');
 });

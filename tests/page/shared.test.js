@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { createPage } = require('./harness');
 
 // The modules every part of the page uses.
-const SHARED = ['core/dom', 'core/format', 'core/toast'];
+const SHARED = ['core/dom', 'core/format', 'i18n/toast'];
 
 function sharedPage(extra) {
   const page = createPage(SHARED, {}, extra);

@@ -41,8 +41,10 @@ function fakeHost({ folders = {}, bytes = {}, dialog, launch = null } = {}) {
 
 function openPage(host) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, host ? { __HOST__: host } : {});
+  page.run('wireChanges()');
   const el = (id) => page.fakes.document.getElementById(id);
-  return { ...page, el };
+  // Every action here runs with the redraw it announced.
+  return { ...page, run: page.act, el };
 }
 
 /** Runs a promise of the page to its end, moving the fake clock while it waits. */
@@ -122,7 +124,7 @@ test('a load carries marks over, leaves the favourites view and announces the co
   page.run(`loadEntries([{ file: { name: 'a.jpg', size: 5 } }, { file: { name: 'c.jpg', size: 4 } }], 'Before');
     delSet('a', true); delSet('c', true);
     pickedNames.set('b', true); favPreloadNames.set('c', true);
-    picked.set('old', true); viewMode = 'fav'; placeFilter = 0; groupFilter = 1;`);
+    picked.set('old', true); setViewModeState('fav'); placeFilter = 0; groupFilter = 1;`);
   const before = page.get('scanToken');
   page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg', 'c.cr3', 'c.jpg', 'notes.txt'].map((name) => ({ file: { name, size: 5 } })))}, 'Trip')`);
   assert.deepEqual(plain([...page.get('picked').keys()]), ['b', 'c']);
@@ -164,7 +166,7 @@ test('a source without photos shows the empty state and hides everything of the 
 test('a new source leaves no state of the previous one in any part of the page', () => {
   const page = openPage();
   page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg'].map((name) => ({ file: { name, size: 5 } })))}, 'Old');
-    go(1); rotMap.set('b', 90); exifCache.set('b.jpg5', { make: 'X' }); navDir = 1; shownKey = 'b'; loadedKey = 'b';
+    go(1); setRotation({ key: 'b' }, 90); exifCache.set('b.jpg5', { make: 'X' }); setNavDir(1); shownKey = 'b'; setLoadedKey('b');
     sizedCache.set('b', { url: 'blob:b', w: 100, h: 50, t: 1 }); urlCache.set('b', 'blob:full');
     byteLoad.active = true; totalOverride = 40; clusters = [{ id: 0, lat: 1, lon: 2, keys: ['b'] }];
     burstGroups = [{ id: 0, keys: ['a', 'b'], start: 0, end: 1 }]; itemGroup.set('b', 0);`);
@@ -273,7 +275,7 @@ test('staged load of 100 files merges at 40 and 80 and after the last, at the fo
   const host = fakeHost({ folders: { '/p': numbered(100) } });
   const page = openPage(host);
   const spy = spyOnStagedLoad(page);
-  page.run("sortDir = 'desc'");
+  page.run("takeSetting('sortDir', 'desc')");
   await settle(page, page.run("desktopLoadFolder('/p')"));
   const seen = spy();
   assert.deepEqual(readNumbers(seen.reads), Array.from({ length: 100 }, (_, i) => i + 1), 'from the first name on');
@@ -516,11 +518,15 @@ test('host measures are cleared once 10,000 are kept, so a long session does not
 test('a merge puts back the zoom and pan that the redraw of the list reset', async () => {
   const host = fakeHost({ folders: { '/p': numbered(50) } });
   const page = openPage(host);
+  page.context.__redraw = page.settle;
   page.run(`globalThis.zooms = [];
-    applyFilter = ((apply) => (key) => { apply(key); zoomS = 1; panX = 0; panY = 0; })(applyFilter);
+    // the fit the redraw of the list applies, without a layout
+    setFit = () => { zoomS = 1; panX = 0; panY = 0; };
     applyZoom = () => { zooms.push([zoomS, panX, panY]); };
-    loadEntries = ((load) => (...args) => { load(...args); zoomS = 2; panX = 30; panY = -4; })(loadEntries);`);
+    // zoomed in once the first photos are shown
+    loadEntries = ((load) => (...args) => { load(...args); __redraw(); zoomS = 2; panX = 30; panY = -4; })(loadEntries);`);
   await settle(page, page.run("desktopLoadFolder('/p')"));
+  page.settle();
   assert.deepEqual(plain(page.context.zooms), [[2, 30, -4], [2, 30, -4]], 'after the merge at 40 and the final one');
   assert.deepEqual([page.get('zoomS'), page.get('panX'), page.get('panY')], [2, 30, -4]);
 });

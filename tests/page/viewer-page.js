@@ -96,7 +96,12 @@ function makeCreateElement() {
 
 /** Lets the page's promises run, moving the fake clock by ms in 10 ms steps. */
 async function drain(page, ms = 0) {
-  const spin = async () => { for (let i = 0; i < 20; i += 1) await new Promise((r) => setImmediate(r)); };
+  const spin = async () => {
+    for (let i = 0; i < 20; i += 1) {
+      page.settle();
+      await new Promise((r) => setImmediate(r));
+    }
+  };
   await spin();
   for (let t = 0; t < ms; t += 10) {
     page.fakes.clock.advance(Math.min(10, ms - t));

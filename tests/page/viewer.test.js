@@ -25,14 +25,18 @@ test('go wraps at both ends, steps of 10 included; goTo clamps and refits the sa
   for (const [n, start, call, index, dir] of cases) {
     const page = openViewerPage();
     await page.openPhotos(photoFiles(names(n)));
-    page.run(`curIdx = ${start}; navDir = 0; ${call}`);
+    page.run(`curIdx = ${start}; setNavDir(0); ${call}`);
+    page.settle();
     assert.deepEqual([page.get('curIdx'), page.get('navDir')], [index, dir], `${call} from ${start} of ${n}`);
     assert.equal(page.el('curName').textContent, `p${index}.jpg`);
   }
 
   const page = openViewerPage();
   await page.openPhotos(photoFiles(names(3)));
-  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; navDir = 1; goTo(0); go(0)");
+  page.run('globalThis.fits = 0; setFit = () => { fits += 1; }; setNavDir(1); goTo(0)');
+  page.settle();
+  page.run('go(0)');
+  page.settle();
   assert.equal(page.context.fits, 2, 'the same index is shown again at fit');
   assert.equal(page.get('navDir'), 1, 'no move keeps the direction');
   const empty = openViewerPage();
@@ -57,6 +61,7 @@ test('chips, mark buttons and the name describe the new photo at once', async ()
   assert.equal(page.el('btnDelCand').classList.contains('active'), true);
 
   page.run('go(1)');
+  page.settle();
   assert.equal(page.el('curName').textContent, 'B.jpg', 'before any bitmap arrives');
   assert.equal(page.el('curOverlayPos').textContent, '2 / 3');
   assert.equal(page.el('badgePair').innerHTML, '<span class="chip">JPG</span>');
@@ -89,8 +94,10 @@ test('the stage shows or hides with the photos; a refresh of the same photo keep
   page.run('showCurrent(true)');
   assert.equal(page.get('dispGen'), gen);
   page.run('go(1)');
+  page.settle();
   assert.equal(page.get('dispGen'), gen + 1);
-  page.run('viewList = []; showCurrent(false)');
+  page.run("viewList = []; announce('viewList')");
+  page.settle();
   for (const id of ['stage', 'underbar', 'curOverlay', 'hSplit']) assert.equal(page.el(id).hidden, true, id);
   assert.equal(page.el('filmstrip').hidden, false, 'the strip stays while photos are loaded');
 });
@@ -150,7 +157,7 @@ test('the load listener credits only the bitmap the page gave to the image', asy
     page.el('mainImg').src = src;
     assert.equal(load(), null, src);
   }
-  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; rotMap.set('p1', 90)");
+  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; setRotation({ key: 'p1' }, 90)");
   load();
   assert.equal(page.context.fits, 1, 'a turned photo at fit is refitted to its loaded size');
 });
@@ -184,8 +191,10 @@ test('metadata: the JPEG only; a RAW body without identity takes the preview fie
   page.run(`globalThis.release = null;
     parseExif = (file) => new Promise((resolve) => { release = () => resolve({ make: 'Late', imgW: 10, imgH: 10 }); });
     go(1);`);
+  page.settle();
   const shown = page.run('current()');
   page.run('go(1)');
+  page.settle();
   page.run('release()');
   await drain(page);
   assert.equal(shown.exMake, undefined);

@@ -68,7 +68,7 @@ test('point and image fraction convert both ways under every rotation', async ()
 test('the transform puts the chosen image point under the chosen stage point, turned or not', async () => {
   for (const rot of ROTATIONS) {
     const page = await zoomPage();
-    page.run(`rotMap.set(current().key, ${rot}); setZoomRel(4, 0.3, 0.6, 400, 300)`);
+    page.run(`setRotation(current(), ${rot}); setZoomRel(4, 0.3, 0.6, 400, 300)`);
     const p = projected(page, 0.3, 0.6);
     near(p.x, 400, `x at ${rot}°`, 1e-6);
     near(p.y, 300, `y at ${rot}°`, 1e-6);
@@ -123,7 +123,7 @@ test('the wheel keeps the pixel under the pointer, snaps back to fit, goes below
   // the turned photo is laid out within its rotation limits (700 wide on a 700 high stage)
   for (const [rot, layout] of [[0, {}], [90, { imgW: 700, imgH: 467 }]]) {
     const page = await zoomPage(layout);
-    if (rot) page.run(`rotMap.set(current().key, ${rot}); setFit()`);
+    if (rot) page.run(`setRotation(current(), ${rot}); setFit()`);
     const before = page.run('cursorFractions(450, 300)');
     const ev = wheel(page, 450, 300, -800);
     assert.equal(ev.prevented, true);
@@ -202,10 +202,10 @@ test('the focus zoom says what is missing, switches the markers on and centres t
   }
 
   const page = await zoomPage();
-  page.run(`afOn = false; current().af = { display: [
+  page.run(`takeSetting('afOn', false); current().af = { display: [
     { x: 0.2, y: 0.4, w: 0.02, h: 0.02, focus: true }, { x: 0.4, y: 0.6, w: 0.02, h: 0.02, focus: true },
     { x: 0.9, y: 0.9, w: 0.02, h: 0.02, focus: false }] }; zoomToFocus()`);
-  assert.equal(page.get('afOn'), true);
+  assert.equal(page.run("getSetting('afOn')"), true);
   assert.equal(page.el('btnAf').classList.contains('active'), true);
   const f = page.run('cursorFractions(500, 350)');
   near(f.fx, 0.3, 'focus centre x at the stage centre');
@@ -216,7 +216,7 @@ test('the focus zoom says what is missing, switches the markers on and centres t
 test('double-click: fit and back, about the focus centre or the clicked pixel; buttons are left alone', async () => {
   const dbl = (page, x, y, target = page.el('mainImg')) => fire(page, 'dblclick', { clientX: x, clientY: y, target });
   const page = await zoomPage();
-  page.run("rotMap.set(current().key, 90); applyRotFitConstraints(); setFit()");
+  page.run("setRotation(current(), 90); applyRotFitConstraints(); setFit()");
   const f = page.run('cursorFractions(450, 380)');
   dbl(page, 450, 380);
   near(page.get('zoomS'), 6, 'to 100 %');
@@ -226,7 +226,7 @@ test('double-click: fit and back, about the focus centre or the clicked pixel; b
   dbl(page, 10, 10);
   assert.equal(page.get('zoomS'), 1);
 
-  page.run("current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] }; afOn = false");
+  page.run("current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] }; takeSetting('afOn', false)");
   dbl(page, 900, 600);
   const af = page.run('cursorFractions(500, 350)');
   assert.deepEqual([Math.round(af.fx * 1e6) / 1e6, Math.round(af.fy * 1e6) / 1e6], [0.1, 0.2]);

@@ -1,8 +1,8 @@
 // Files of an opened desktop folder, read from the host by range.
 
+import { JPG_EXT } from '../core/extensions.js';
 import { extOf } from '../core/format.js';
 import { T } from './bridge.js';
-import { JPG_EXT } from '../library/records.js';
 
 /**
  * A file of the opened folder as the rest of the page reads files: name, size

@@ -1,41 +1,34 @@
 // Window modes: select mode (framed, full interface) and view mode (frameless,
 // the photo only, its controls shown near the edges), and their wiring.
 
+import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, click, mainImg, setText, stage } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { desktopMode } from '../host/bridge.js';
 import { goGroup, groupStartIndices } from '../library/bursts.js';
 import { totalPhotosCount } from '../library/counters.js';
 import { items } from '../library/records.js';
-import { saveKV } from '../library/settings.js';
-import { curIdx, current } from '../library/view-list.js';
+import { curIdx, current, go } from '../library/view-list.js';
 import { delCand, picked, toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { requestResCheck } from '../pipeline/resolution.js';
-import { requestAppClose } from '../services/close-guard.js';
-import { openFeedbackDialog } from '../services/feedback.js';
-import { go } from '../viewer/display.js';
+import { requestResCheck } from '../viewer/resolution.js';
 import { updateLoupe } from '../viewer/loupe.js';
-import { afOn, toggleAf, updateAfMarker } from '../viewer/markers.js';
-import { overlayOn, toggleOverlay } from '../viewer/overlay.js';
+import { toggleAf, updateAfMarker } from '../viewer/markers.js';
+import { toggleOverlay } from '../viewer/overlay.js';
 import { applyZoom, clampPan, setFit, setZoomRel, toggleFit, zoomS, zoomToFocus } from '../viewer/zoom.js';
 import { FIT_BAND_HI, FIT_BAND_LO, isFitZoom } from '../viewer/zoom-math.js';
 import { watchBarLabels } from './bar-labels.js';
 import { windowCall } from './host-window.js';
-import { applyTopState, filmCollapsed, filmOn, syncFilmUI, toggleFilm } from './panels.js';
+import { appMode, setAppModeValue } from './app-mode.js';
+import { applyTopState, syncFilmUI, toggleFilm } from './panels.js';
 import { onHoverMove, onTopEdgeEnter, syncViewVisibility } from './view-hover.js';
 import { windowDragListeners } from './window-drag.js';
 
-/** "select" or "view"; always "select" in the browser build. */
-export let appMode = 'select';
 /** Set by the first setAppMode; only later changes are logged. */
 export let appModeInitialized = false;
-/** The pill bar stays visible in view mode. */
-export let pillLocked = false;
-
 export function setPillLocked(locked) {
-  pillLocked = Boolean(locked);
+  takeSetting('pillLocked', Boolean(locked));
 }
 
 /** Switches the window mode; folder, photo, caches and marks carry over. */
@@ -44,7 +37,7 @@ export function setAppMode(mode) {
   const view = next === 'view';
   if (appModeInitialized && next !== appMode) logOp(`モード切替：${view ? 'ビューモード' : 'セレクトモード'}`);
   appModeInitialized = true;
-  appMode = next;
+  setAppModeValue(next);
   applyTopState();
   document.body.classList.toggle('view-mode', view);
   document.body.classList.toggle('select-mode', !view);
@@ -85,8 +78,8 @@ const disable = (id, off) => {
 /** The view-mode buttons, group buttons, counter, pin and visibility for the current photo. */
 export function syncViewChrome() {
   const cur = current();
-  toggleClass('btnVAf', 'active', afOn);
-  toggleClass('btnVOverlay', 'active', overlayOn);
+  toggleClass('btnVAf', 'active', getSetting('afOn'));
+  toggleClass('btnVOverlay', 'active', getSetting('overlayOn'));
   toggleClass('btnVFav', 'active', cur && picked.has(cur.key));
   toggleClass('btnVDel', 'active', cur && delCand.has(cur.key));
   syncFilmUI();
@@ -99,15 +92,11 @@ export function syncViewChrome() {
   disable('btnVNextGroup', noNext);
   // the position among all loaded photos, as the main counter
   setText('viewCounter', cur ? `${items.indexOf(cur) + 1} / ${totalPhotosCount()}` : '– / –');
-  toggleClass('btnPPin', 'active', pillLocked);
+  toggleClass('btnPPin', 'active', getSetting('pillLocked'));
   syncViewVisibility();
   updateDragRegion();
 }
 
-/** The filmstrip is seen: on, and its dock not collapsed (view mode ignores the collapse). */
-export function filmVisible() {
-  return filmOn && !(filmCollapsed && appMode !== 'view');
-}
 // Clears the host's window-drag mark from the stage and the main image.
 export function updateDragRegion() {}
 
@@ -141,13 +130,12 @@ export function viewZoomStep(dir) {
 }
 
 function togglePillLock() {
-  pillLocked = !pillLocked;
-  saveKV();
+  setSetting('pillLocked', !getSetting('pillLocked'));
   syncViewChrome();
-  toast(pillLocked ? 'コントロールバーをロックしました（常時表示）' : 'コントロールバーのロックを解除しました');
+  toast(getSetting('pillLocked') ? 'コントロールバーをロックしました（常時表示）' : 'コントロールバーのロックを解除しました');
 }
 
-/** @type {[string, () => void][]} the view-mode controls; the folder and rotation buttons are wired with their kin */
+/** @type {[string, () => void][]} the view-mode controls; the folder, rotation, feedback and close buttons are wired with their kin */
 const MODE_BUTTONS = [
   ['btnToView', () => setAppMode('view')],
   ['btnToSelect', () => setAppMode('select')],
@@ -159,10 +147,8 @@ const MODE_BUTTONS = [
   ['btnVFilm', () => toggleFilm()],
   ['btnVPrevGroup', () => goGroup(-1)],
   ['btnVNextGroup', () => goGroup(1)],
-  ['btnVFeedback', () => openFeedbackDialog()],
   ['btnWinMin', () => windowCall('minimize')],
   ['btnWinMax', () => windowCall('toggleMaximize')],
-  ['btnWinClose', () => { requestAppClose(); }],
   ['btnPPrev', () => go(-1)],
   ['btnPNext', () => go(1)],
   ['btnPFit', () => toggleFit()],

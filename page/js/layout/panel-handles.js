@@ -1,8 +1,8 @@
 // The thin handles of the collapsed side panel, dock and top bar: a click restores
 // the panel, a drag past 24 px restores it and (side panel, dock) sizes it.
 
+import { commitSettings } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
-import { saveKV } from '../library/settings.js';
 import { applyFilmH, applySideW, refreshAfterPanelResize, schedulePanelRefresh } from './panel-sizes.js';
 import { openSideByHandle, restoreDockByHandle, setFilmCollapsed, setSideOpen, setTopOpen } from './panels.js';
 import { wirePointerDrag } from './pointer-drag.js';
@@ -16,7 +16,7 @@ const CLICK_WITHIN = 6; // px of movement that still counts as a click
  * on; released after less than 6 px it opens the panel as a click; 6 .. 24 px does nothing.
  * travel(press, e) is the movement towards the panel.
  */
-function wireOpeningHandle(el, { travel, open, size, click }) {
+function wireOpeningHandle(el, { travel, open, size, click, fields }) {
   wirePointerDrag(el, (press) => {
     let opened = false;
     return {
@@ -33,7 +33,7 @@ function wireOpeningHandle(el, { travel, open, size, click }) {
       end: (e) => {
         if (opened) {
           if (!size) return;
-          saveKV();
+          commitSettings(...fields);
           refreshAfterPanelResize();
         } else if (Math.abs(travel(press, e)) < CLICK_WITHIN) {
           click();
@@ -50,6 +50,7 @@ export function wireHandles() {
       travel: (press, e) => press.clientX - e.clientX,
       open: openSideByHandle,
       size: (e) => applySideW(sideWidthAt(e.clientX)),
+      fields: ['sideOpen', 'sideRatio'],
       click: () => setSideOpen(true),
     });
   }
@@ -59,6 +60,7 @@ export function wireHandles() {
       travel: (press, e) => press.clientY - e.clientY,
       open: restoreDockByHandle,
       size: (e) => applyFilmH(filmHeightAt(e.clientY)),
+      fields: ['filmCollapsed', 'filmRatio'],
       click: () => setFilmCollapsed(false),
     });
   }
@@ -68,6 +70,7 @@ export function wireHandles() {
       travel: (press, e) => e.clientY - press.clientY,
       open: () => setTopOpen(true),
       size: null,
+      fields: [],
       click: () => setTopOpen(true),
     });
   }

@@ -1,13 +1,16 @@
 // The side panel's width and the filmstrip's height: clamps, the CSS variables,
 // the ratios that let them follow window resizes, and the one refit of the photo view.
 
+import { announce } from '../core/changes.js';
+import { getSetting } from '../core/settings-store.js';
 import { $, filmstrip } from '../core/dom.js';
-import { requestResCheck } from '../pipeline/resolution.js';
+import { rotDeg } from '../library/rotations.js';
 import { updateLoupe } from '../viewer/loupe.js';
 import { updateAfMarker } from '../viewer/markers.js';
-import { applyRotFitConstraints, applyZoom, clampPan, rotDeg, setFit, zoomS } from '../viewer/zoom.js';
+import { requestResCheck } from '../viewer/resolution.js';
+import { applyRotFitConstraints, applyZoom, clampPan, setFit, zoomS } from '../viewer/zoom.js';
 import { isFitZoom } from '../viewer/zoom-math.js';
-import { filmRatio, layoutEl, maincolEl, setFilmRatio, setSideRatio, sideRatio } from './panels.js';
+import { layoutEl, maincolEl, setFilmRatio, setSideRatio } from './panels.js';
 
 const SIDE_MIN = 240; // px
 const SIDE_MAX = 720; // px
@@ -84,20 +87,14 @@ export function refreshAfterPanelResize() {
   requestResCheck();
 }
 
-let panelDragRaf = 0;
-
-/** refreshAfterPanelResize at most once per animation frame. */
+/** refreshAfterPanelResize in the next pass: at most once per animation frame. */
 export function schedulePanelRefresh() {
-  if (panelDragRaf) return;
-  panelDragRaf = requestAnimationFrame(() => {
-    panelDragRaf = 0;
-    refreshAfterPanelResize();
-  });
+  announce('panels');
 }
 
 /** Window resize: the stored fractions back into pixels (the fractions stay, nothing is saved), then the refit. */
 export function onLayoutResize() {
-  if (sideRatio !== null) writeSideW(clampSideW(sideRatio * layoutWidth()));
-  if (filmRatio !== null) writeFilmH(clampFilmH(filmRatio * mainHeight()));
+  if (getSetting('sideRatio') !== null) writeSideW(clampSideW(getSetting('sideRatio') * layoutWidth()));
+  if (getSetting('filmRatio') !== null) writeFilmH(clampFilmH(getSetting('filmRatio') * mainHeight()));
   refreshAfterPanelResize();
 }

@@ -1,34 +1,20 @@
 // Side panel, bottom dock (under bar and filmstrip) and top bar: their stored open
 // states, sizes and section layout, collapsing, peeking and the pin buttons.
 
+import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, filmstrip } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { tr } from '../i18n/translate.js';
 import { items } from '../library/records.js';
-import { saveKV } from '../library/settings.js';
 import { current } from '../library/view-list.js';
-import { appMode, filmVisible } from './modes.js';
+import { appMode } from './app-mode.js';
 import { refreshAfterPanelResize } from './panel-sizes.js';
 
-export { applyFilmH, applySideW, clampFilmH, clampSideW, refreshAfterPanelResize, schedulePanelRefresh } from './panel-sizes.js';
-export { SIDE_SECTIONS, defaultSideLayout, normSideLayout, sideSecIdFromH2 } from './side-layout.js';
-export { applySideLayout, initSidebarSections } from './side-sections.js';
 
-export let filmOn = true;
-/** The bottom dock is collapsed to its handle; select mode only. */
-export let filmCollapsed = false;
 export let filmPeek = false;
-export let sideOpen = true;
 export let sidePeek = false;
-export let topOpen = true;
 export let topPeek = false;
-/** Side panel width ÷ layout width; null until first set. @type {number|null} */
-export let sideRatio = null;
-/** Filmstrip height ÷ main column height; null until first set. @type {number|null} */
-export let filmRatio = null;
-/** Order, hidden sections and height caps of the side panel; null until the sections are built. @type {import('./side-layout.js').SideLayout|null} */
-export let sideLayout = null;
 
 export const layoutEl = $('layout');
 export const maincolEl = /** @type {HTMLElement|null} */ (document.querySelector('.maincol'));
@@ -41,18 +27,18 @@ let peekTimer = 0;
 let topPeekTimer = 0;
 
 // Plain setters for the restore at start, which applies and never saves.
-export function setFilmOn(on) { filmOn = on; }
-export function restoreFilmCollapsed(collapsed) { filmCollapsed = collapsed; }
-export function restoreSideOpen(open) { sideOpen = open; }
-export function restoreTopOpen(open) { topOpen = open; }
-export function setSideRatio(ratio) { sideRatio = ratio; }
-export function setFilmRatio(ratio) { filmRatio = ratio; }
+export function setFilmOn(on) { takeSetting('filmOn', on); }
+export function restoreFilmCollapsed(collapsed) { takeSetting('filmCollapsed', collapsed); }
+export function restoreSideOpen(open) { takeSetting('sideOpen', open); }
+export function restoreTopOpen(open) { takeSetting('topOpen', open); }
+export function setSideRatio(ratio) { takeSetting('sideRatio', ratio); }
+export function setFilmRatio(ratio) { takeSetting('filmRatio', ratio); }
 /** @param {import('./side-layout.js').SideLayout} layout */
-export function setSideLayout(layout) { sideLayout = layout; }
+export function setSideLayout(layout) { takeSetting('sideLayout', layout); }
 
 const inViewMode = () => appMode === 'view';
-const dockCollapsed = () => filmCollapsed && !inViewMode();
-const topCollapsed = () => !topOpen && !inViewMode();
+const dockCollapsed = () => getSetting('filmCollapsed') && !inViewMode();
+const topCollapsed = () => !getSetting('topOpen') && !inViewMode();
 
 function toggleOn(el, name, on) {
   if (el) el.classList.toggle(name, Boolean(on));
@@ -64,17 +50,16 @@ function showEl(el, on) {
 
 /** The side panel open, collapsed to its handle, or peeking over the photo. */
 export function applySideState() {
-  toggleOn(layoutEl, 'side-closed', !sideOpen);
-  toggleOn(sideEl, 'peek', sidePeek && !sideOpen);
-  showEl($('sideHandle'), !sideOpen);
+  toggleOn(layoutEl, 'side-closed', !getSetting('sideOpen'));
+  toggleOn(sideEl, 'peek', sidePeek && !getSetting('sideOpen'));
+  showEl($('sideHandle'), !getSetting('sideOpen'));
 }
 
 export function setSideOpen(open) {
-  sideOpen = Boolean(open);
-  if (sideOpen) sidePeek = false;
+  setSetting('sideOpen', Boolean(open));
+  if (getSetting('sideOpen')) sidePeek = false;
   applySideState();
-  saveKV();
-  logOp(sideOpen ? 'サイドバーを固定表示' : 'サイドバーを収納');
+  logOp(getSetting('sideOpen') ? 'サイドバーを固定表示' : 'サイドバーを収納');
   refreshAfterPanelResize();
 }
 
@@ -84,32 +69,41 @@ export function syncFilmUI() {
   const dock = $('bottomDock');
   toggleOn(dock, 'bottom-off', collapsed && !filmPeek);
   toggleOn(dock, 'bottom-peek', collapsed && filmPeek);
-  toggleOn(filmstrip, 'film-off', !filmOn);
-  toggleOn($('btnFilm'), 'active', filmOn);
-  toggleOn($('btnVFilm'), 'active', filmOn);
+  toggleOn(filmstrip, 'film-off', !getSetting('filmOn'));
+  toggleOn($('btnFilm'), 'active', getSetting('filmOn'));
+  toggleOn($('btnVFilm'), 'active', getSetting('filmOn'));
   showEl($('filmHandle'), collapsed);
   syncPinButtons();
   if (items.length && current()) showEl($('hSplit'), filmVisible());
 }
 
+/** The filmstrip is seen: on, and its dock not collapsed (view mode ignores the collapse). */
+export function filmVisible() {
+  return getSetting('filmOn') && !(getSetting('filmCollapsed') && appMode !== 'view');
+}
+
+/** The filmstrip's splitter: shown with a photo while the filmstrip is seen. */
+export function syncSplitter() {
+  showEl($('hSplit'), Boolean(current()) && filmVisible());
+}
+
 export function setFilmCollapsed(collapsed) {
-  filmCollapsed = Boolean(collapsed);
-  if (!filmCollapsed) filmPeek = false;
+  setSetting('filmCollapsed', Boolean(collapsed));
+  if (!getSetting('filmCollapsed')) filmPeek = false;
   syncFilmUI();
-  saveKV();
-  logOp(filmCollapsed ? '下部帯（ボタン＋フィルムストリップ）を収納' : '下部帯を固定表示');
+  logOp(getSetting('filmCollapsed') ? '下部帯（ボタン＋フィルムストリップ）を収納' : '下部帯を固定表示');
   refreshAfterPanelResize();
 }
 
 /** The filmstrip on or off; switching it on restores a collapsed dock so the strip is seen. */
 export function toggleFilm() {
-  filmOn = !filmOn;
-  if (filmOn) filmCollapsed = false;
+  const on = !getSetting('filmOn');
+  if (on) takeSetting('filmCollapsed', false);
   filmPeek = false;
-  saveKV();
+  setSetting('filmOn', on);
   syncFilmUI();
-  logOp(filmOn ? 'フィルムストリップを表示' : 'フィルムストリップを非表示');
-  toast(filmOn ? '🎞 フィルムストリップを表示します' : '🎞 フィルムストリップを隠しました');
+  logOp(getSetting('filmOn') ? 'フィルムストリップを表示' : 'フィルムストリップを非表示');
+  toast(getSetting('filmOn') ? '🎞 フィルムストリップを表示します' : '🎞 フィルムストリップを隠しました');
   // the stage has changed height under the photo
   refreshAfterPanelResize();
 }
@@ -125,17 +119,16 @@ export function applyTopState() {
 }
 
 export function setTopOpen(open) {
-  topOpen = Boolean(open);
-  if (topOpen) topPeek = false;
+  setSetting('topOpen', Boolean(open));
+  if (getSetting('topOpen')) topPeek = false;
   applyTopState();
-  saveKV();
-  logOp(topOpen ? '上部バーを固定表示' : '上部バーを収納');
+  logOp(getSetting('topOpen') ? '上部バーを固定表示' : '上部バーを収納');
   refreshAfterPanelResize();
 }
 
 /** Opened by a drag on the side handle: no save yet, the release saves. */
 export function openSideByHandle() {
-  sideOpen = true;
+  takeSetting('sideOpen', true);
   sidePeek = false;
   applySideState();
   logOp('サイドバーを固定表示（取っ手ドラッグ）');
@@ -143,7 +136,7 @@ export function openSideByHandle() {
 
 /** Restored by a drag on the dock handle: no save yet, the release saves. */
 export function restoreDockByHandle() {
-  filmCollapsed = false;
+  takeSetting('filmCollapsed', false);
   filmPeek = false;
   syncFilmUI();
   logOp('下部帯を固定表示（取っ手ドラッグ）');
@@ -153,7 +146,7 @@ export function restoreDockByHandle() {
 export function keepPeek(kind) {
   clearTimeout(peekTimer);
   peekTimer = 0;
-  if (kind === 'side' && !sideOpen && !sidePeek) {
+  if (kind === 'side' && !getSetting('sideOpen') && !sidePeek) {
     sidePeek = true;
     applySideState();
   } else if (kind === 'film' && dockCollapsed() && !filmPeek) {
@@ -182,7 +175,7 @@ export function keepTopPeek() {
   if (inViewMode()) return;
   clearTimeout(topPeekTimer);
   topPeekTimer = 0;
-  if (!topOpen && !topPeek) {
+  if (!getSetting('topOpen') && !topPeek) {
     topPeek = true;
     applyTopState();
   }
@@ -202,9 +195,9 @@ export function releaseTopPeek() {
 
 /** @type {[string, () => boolean, string, string, string][]} button id, pinned, title pinned, title otherwise, label */
 const PINS = [
-  ['btnTopCollapse', () => topOpen, '上部バーを固定表示中（押すと自動で隠れるようになります）',
+  ['btnTopCollapse', () => getSetting('topOpen'), '上部バーを固定表示中（押すと自動で隠れるようになります）',
     '上部バーは自動で隠れます（押すと固定表示に戻ります）', '上部バーの固定表示'],
-  ['btnBottomPin', () => !filmCollapsed, '下部帯を固定表示中（押すと自動で隠れるようになります）',
+  ['btnBottomPin', () => !getSetting('filmCollapsed'), '下部帯を固定表示中（押すと自動で隠れるようになります）',
     '下部帯は自動で隠れます（押すと固定表示に戻ります）', '下部帯の固定表示'],
 ];
 

@@ -2,8 +2,7 @@
 // height by the grip on its bottom edge.
 
 import { logOp } from '../core/log.js';
-import { saveKV } from '../library/settings.js';
-import { setSideLayout, sideLayout } from './panels.js';
+import { getSetting, setSetting } from '../core/settings-store.js';
 import { wirePointerDrag } from './pointer-drag.js';
 import { clampSecHeight, normSideLayout } from './side-layout.js';
 import { applySideLayout, sectionsOf } from './side-sections.js';
@@ -34,8 +33,7 @@ export function initSecDrag(section, grip) {
         section.classList.remove('dragging');
         const scroll = section.parentElement;
         const order = scroll ? sectionsOf(scroll).map((s) => s.dataset.sec) : [];
-        setSideLayout(normSideLayout({ ...sideLayout, order }));
-        saveKV();
+        setSetting('sideLayout', normSideLayout({ ...getSetting('sideLayout'), order }));
         logOp('サイドバー項目を並び替え');
       },
     };
@@ -43,12 +41,11 @@ export function initSecDrag(section, grip) {
 }
 
 function storeCap(id, cap) {
-  const heights = { ...sideLayout?.heights };
+  const heights = { ...getSetting('sideLayout')?.heights };
   if (cap === null) delete heights[id];
   else heights[id] = cap;
-  setSideLayout(normSideLayout({ ...sideLayout, heights }));
+  setSetting('sideLayout', normSideLayout({ ...getSetting('sideLayout'), heights }));
   applySideLayout();
-  saveKV();
 }
 
 /**

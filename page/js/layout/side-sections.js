@@ -1,11 +1,14 @@
 // The side panel's sections: built once from the Japanese headings, then ordered,
 // hidden and capped as the stored layout says.
 
+import { getSetting, setSavedForm } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { updateLoupe } from '../viewer/loupe.js';
-import { setSideLayout, sideLayout } from './panels.js';
+import { setSideLayout } from './panels.js';
 import { initSecDrag, initSecResize } from './section-grips.js';
 import { defaultSideLayout, normSideLayout, sideSecIdFromH2 } from './side-layout.js';
+
+setSavedForm('sideLayout', normSideLayout);
 
 /** @returns {HTMLElement|null} */
 export const sideScrollEl = () => document.querySelector('.side-scroll');
@@ -72,13 +75,13 @@ export function initSidebarSections() {
     scroll.prepend(loupe);
   }
   for (const section of sectionsOf(scroll)) addGrips(section);
-  if (!sideLayout) setSideLayout(defaultSideLayout());
+  if (!getSetting('sideLayout')) setSideLayout(defaultSideLayout());
   applySideLayout();
 }
 
 /** Puts the sections in the stored order (unknown ones stay in front), hides and caps them. */
 export function applySideLayout() {
-  const layout = normSideLayout(sideLayout);
+  const layout = normSideLayout(getSetting('sideLayout'));
   setSideLayout(layout);
   const scroll = sideScrollEl();
   if (!scroll) return;

@@ -1,15 +1,13 @@
 // The side panel and filmstrip splitters: a drag resizes live, past the limit
 // the release collapses the panel; and the wiring of every panel control.
 
+import { commitSettings, getSetting } from '../core/settings-store.js';
 import { $, click, stage } from '../core/dom.js';
-import { saveKV } from '../library/settings.js';
 import { wireHandles } from './panel-handles.js';
 import {
   applyFilmH, applySideW, onLayoutResize, refreshAfterPanelResize, schedulePanelRefresh, underbarHeight,
 } from './panel-sizes.js';
-import {
-  filmCollapsed, layoutEl, maincolEl, setFilmCollapsed, setSideOpen, setTopOpen, toggleFilm, topOpen,
-} from './panels.js';
+import { layoutEl, maincolEl, setFilmCollapsed, setSideOpen, setTopOpen, toggleFilm } from './panels.js';
 import { wirePointerDrag } from './pointer-drag.js';
 import { wirePeeks } from './peek-zones.js';
 
@@ -25,7 +23,7 @@ export const filmHeightAt = (y) => (maincolEl ? maincolEl.getBoundingClientRect(
  * One splitter: size(pointer) gives the panel size; below closeBelow the release collapses
  * the panel instead of resizing it (its stored ratio stays for reopening).
  */
-function wireSplitter(el, { bodyClass, size, closeBelow, apply, collapse }) {
+function wireSplitter(el, { bodyClass, size, closeBelow, apply, collapse, ratio }) {
   wirePointerDrag(el, () => {
     let closing = false;
     el.classList.add('dragging');
@@ -44,7 +42,7 @@ function wireSplitter(el, { bodyClass, size, closeBelow, apply, collapse }) {
         if (closing) {
           collapse();
         } else {
-          saveKV();
+          commitSettings(ratio);
           refreshAfterPanelResize();
         }
       },
@@ -61,6 +59,7 @@ export function initPanelSplitters() {
       size: (e) => sideWidthAt(e.clientX),
       closeBelow: SIDE_CLOSE_BELOW,
       apply: applySideW,
+      ratio: 'sideRatio',
       collapse: () => setSideOpen(false),
     });
   }
@@ -71,13 +70,14 @@ export function initPanelSplitters() {
       size: (e) => filmHeightAt(e.clientY),
       closeBelow: FILM_CLOSE_BELOW,
       apply: applyFilmH,
+      ratio: 'filmRatio',
       collapse: () => setFilmCollapsed(true),
     });
   }
   wireHandles();
   wirePeeks();
   click('btnFilm', () => toggleFilm());
-  click('btnTopCollapse', () => setTopOpen(!topOpen));
+  click('btnTopCollapse', () => setTopOpen(!getSetting('topOpen')));
   window.addEventListener('resize', onLayoutResize);
   // The stage also changes size without the window: thumbnails filling the filmstrip, a wrapping top bar.
   if (stage && typeof ResizeObserver === 'function') new ResizeObserver(() => refreshAfterPanelResize()).observe(stage);

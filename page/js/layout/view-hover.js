@@ -1,8 +1,9 @@
 // The view-mode hover zones: the top controls near the top edge, the pill bar near the bottom.
 
+import { getSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
-import { appMode, pillLocked } from './modes.js';
+import { appMode } from './app-mode.js';
 
 const TOP_ZONE_PX = 56;
 const BOTTOM_ZONE_PX = 150;
@@ -18,7 +19,7 @@ const showIf = (id, on) => {
 /** Applies viewHover and pillLocked to the view-mode controls. */
 export function syncViewVisibility() {
   for (const id of ['viewTopBar', 'viewCorner', 'viewWinBtns']) showIf(id, viewHover.top);
-  showIf('viewPillBar', pillLocked || viewHover.pill);
+  showIf('viewPillBar', getSetting('pillLocked') || viewHover.pill);
 }
 
 const pageHeight = () => window.innerHeight || document.documentElement.clientHeight || 0;

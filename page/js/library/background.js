@@ -2,7 +2,7 @@
 // the load indicator.
 
 import { $ } from '../core/dom.js';
-import { scanProgress } from './scan.js';
+import { scanProgress } from './scan-state.js';
 
 /** @type {number|null} */ export let totalOverride = null;
 

@@ -1,12 +1,12 @@
 // Burst groups: runs of photos taken at most 2 s apart. A group marks its
 // photos, is a target for jumps and can narrow the view; it merges nothing.
 
+import { getSetting } from '../core/settings-store.js';
 import { $, click, element } from '../core/dom.js';
-import { toast } from '../core/toast.js';
-import { itemByKey, items, sortDir } from './records.js';
-import { burstScanning, scanProgress } from './scan.js';
-import { applyFilter, current, curIdx, isSet, viewList } from './view-list.js';
-import { goTo } from '../viewer/display.js';
+import { toast } from '../i18n/toast.js';
+import { itemByKey, items } from './records.js';
+import { burstScanning, scanProgress } from './scan-state.js';
+import { applyFilter, currentKey, curIdx, goTo, isSet, viewList } from './view-list.js';
 
 /** @typedef {{id: number, keys: string[], start: number, end: number}} BurstGroup */
 
@@ -27,11 +27,6 @@ export function resetBursts() {
   groupFilter = null;
   renderBursts();
 }
-
-const currentKey = () => {
-  const cur = current();
-  return cur ? cur.key : undefined;
-};
 
 /** Every maximal run of two or more photos, in capture-time order, each within BURST_GAP_MS of the one before. */
 function findBursts() {
@@ -209,7 +204,7 @@ export function renderBursts() {
   const inGroups = burstGroups.reduce((sum, g) => sum + g.keys.length, 0);
   parts.push(element('p', '', `${burstGroups.length}グループ・合計${inGroups}枚。写真は1枚ずつ表示されます。グループのボタンを押すとそのグループの写真だけを表示し、もう一度押すとすべての写真に戻ります。`));
   const list = element('div', 'burst-list', '');
-  const ordered = sortDir === 'desc' ? burstGroups.slice().reverse() : burstGroups;
+  const ordered = getSetting('sortDir') === 'desc' ? burstGroups.slice().reverse() : burstGroups;
   list.append(...ordered.map(burstButton));
   parts.push(list);
   box.replaceChildren(...parts);

@@ -1,12 +1,12 @@
 // The composition filter and the sort controls.
 
+import { getSetting, setSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
 import { setTrText } from '../i18n/page-text.js';
 import { tr } from '../i18n/translate.js';
 import { renderBursts, setGroupFilter } from './bursts.js';
-import { compOf, items, setSortOrder, sortDir, sortKey } from './records.js';
-import { saveKV } from './settings.js';
+import { compOf, items } from './records.js';
 import { applyFilter, compositionFilter, resortKeepingCurrent, setCurIdx } from './view-list.js';
 
 const COMPOSITION_OPTIONS = [['all', 'すべて'], ['jpg', 'JPGのみ'], ['jpgraw', 'JPG+RAW'], ['raw', 'RAWのみ']];
@@ -15,10 +15,10 @@ const SORT_OPTIONS = [['name', 'ファイル名順'], ['date', '撮影日時順'
 /** The sort menu and the direction button as the sort order says. */
 export function syncSortUI() {
   const sel = /** @type {HTMLSelectElement|null} */ ($('sortSel'));
-  if (sel) sel.value = sortKey;
+  if (sel) sel.value = getSetting('sortKey');
   const btn = $('btnSortDir');
   if (!btn) return;
-  const [word, arrow] = sortDir === 'desc' ? ['降順', '↓'] : ['昇順', '↑'];
+  const [word, arrow] = getSetting('sortDir') === 'desc' ? ['降順', '↓'] : ['昇順', '↑'];
   setTrText(btn, `${word} ${arrow}`, `${tr(word)} ${arrow}`);
 }
 
@@ -56,7 +56,7 @@ function makeLabelledButton(id, text, label) {
 }
 
 function logSortChange() {
-  logOp(`並び順を変更：${sortKey}/${sortDir}`);
+  logOp(`並び順を変更：${getSetting('sortKey')}/${getSetting('sortDir')}`);
 }
 
 /** Builds the composition options and the sort controls once, after filterSel. */
@@ -84,16 +84,14 @@ export function initSortFilterUI() {
   sortSel.setAttribute('aria-label', '並び順');
   sortSel.append(...SORT_OPTIONS.map(([value, label]) => makeOption(value, label)));
   sortSel.addEventListener('change', () => {
-    setSortOrder(sortSel.value === 'date' ? 'date' : 'name', sortDir);
-    saveKV();
+    setSetting('sortKey', sortSel.value === 'date' ? 'date' : 'name');
     logSortChange();
     resortKeepingCurrent();
   });
 
   const dirBtn = makeLabelledButton('btnSortDir', '', '昇順／降順を切り替え');
   dirBtn.addEventListener('click', () => {
-    setSortOrder(sortKey, sortDir === 'asc' ? 'desc' : 'asc');
-    saveKV();
+    setSetting('sortDir', getSetting('sortDir') === 'asc' ? 'desc' : 'asc');
     syncSortUI();
     logSortChange();
     resortKeepingCurrent();

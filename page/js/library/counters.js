@@ -1,47 +1,9 @@
-// The counters of the top bar, the sidebar and the overlay.
+// The photo count of the loaded source, as the counters show it.
 
-import { $, setText } from '../core/dom.js';
-import { fmtSize } from '../core/format.js';
-import { syncViewChrome } from '../layout/modes.js';
 import { totalOverride } from './background.js';
-import { syncFilterCounts } from './controls.js';
 import { items } from './records.js';
-import { current } from './view-list.js';
-import { renderDelList, renderPickedList } from '../marks/mark-lists.js';
-import { delCand, picked } from '../marks/sets.js';
 
 /** The folder total of a staged load while it is larger, else the number of photos. */
 export function totalPhotosCount() {
   return totalOverride !== null && totalOverride > items.length ? totalOverride : items.length;
-}
-
-function currentFileSize(item) {
-  if (!item) return 0;
-  if (item.jpg) return item.jpg.size;
-  return item.raws.length ? item.raws[0].file.size : 0;
-}
-
-/** Writes every counter; the position counts in items, not in the view. */
-export function updateStats() {
-  const total = totalPhotosCount();
-  setText('statTotal', total);
-  setText('statRaw', items.filter((it) => it.raws.length > 0).length);
-  setText('statPicked', picked.size);
-  setText('favCount', `（${picked.size}）`);
-  const cur = current();
-  setText('statSize', cur ? fmtSize(currentFileSize(cur)) : '0 MB');
-
-  const pos = cur ? items.indexOf(cur) + 1 : 0;
-  const counter = $('counter');
-  // Numbers only: no file-derived text reaches the markup.
-  if (counter) counter.innerHTML = `<b>${pos || '–'}</b>/ ${total || '–'} 枚`;
-  const bar = $('progressBar');
-  if (bar) bar.style.width = `${pos && total ? (pos / total) * 100 : 0}%`;
-  setText('curOverlayPos', cur ? `${pos} / ${total}` : '');
-  setText('delCount', delCand.size ? `（${delCand.size}件）` : '');
-
-  renderPickedList();
-  renderDelList();
-  syncFilterCounts();
-  syncViewChrome();
 }

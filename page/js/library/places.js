@@ -3,7 +3,7 @@
 import { $ } from '../core/dom.js';
 import { setGroupFilter, renderBursts } from './bursts.js';
 import { items } from './records.js';
-import { scanProgress } from './scan.js';
+import { scanProgress } from './scan-state.js';
 import { applyFilter, isSet, setCurIdx } from './view-list.js';
 
 /** @typedef {{id: number, lat: number, lon: number, keys: string[]}} PlaceCluster */

@@ -2,18 +2,14 @@
 // shot form one photo; the key is the photo's identity everywhere. The records
 // keep the sort order of the sort settings.
 
+import { getSetting, takeSetting } from '../core/settings-store.js';
+import { JPG_EXT, RAW_EXT } from '../core/extensions.js';
 import { baseOf, extOf } from '../core/format.js';
-
-export const JPG_EXT = ['jpg', 'jpeg'];
-export const RAW_EXT = ['cr3', 'cr2', 'dng', 'nef', 'arw', 'raf', 'orf', 'rw2', 'pef', 'raw'];
 
 /** A photo's identity: the lower-cased base name its JPEG and RAW files share. @param {string} name */
 export function photoKey(name) {
   return baseOf(name).toLowerCase();
 }
-
-/** @param {string} name */
-export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.includes(extOf(name));
 
 /**
  * A file of a source: a browser File (with its handle in a picked folder) or a
@@ -59,8 +55,6 @@ export const isPhotoName = (name) => JPG_EXT.includes(extOf(name)) || RAW_EXT.in
 let readRank = new Map();
 /** @type {Map<string, number>} each record's sort time when it took its place */ let placedTs = new Map();
 let fullSortDue = false; // a sort left ties in the order they had: the next merge sorts every record
-export let sortKey = 'name';
-export let sortDir = 'asc';
 
 // Digit runs compare by value (IMG_2 < IMG_10); case and accents are ignored.
 const NAME_COLLATOR = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
@@ -130,7 +124,7 @@ function itemTs(item) {
 }
 
 function compareItems(a, b) {
-  if (sortKey === 'date') {
+  if (getSetting('sortKey') === 'date') {
     const ta = itemTs(a);
     const tb = itemTs(b);
     if (ta !== tb) return ta < tb ? -1 : 1;
@@ -141,14 +135,14 @@ function compareItems(a, b) {
 /** Sorts items in place by sortKey and sortDir; desc reverses the tie-break too; the sort is stable. */
 export function sortItems() {
   if (!items.length) return;
-  const dir = sortDir === 'desc' ? -1 : 1;
+  const dir = getSetting('sortDir') === 'desc' ? -1 : 1;
   items.sort((a, b) => dir * compareItems(a, b));
   fullSortDue = true;
 }
 
 /** The sort order, with ties in the order first read: the order of a rebuild from every file read. */
 function compareInReadOrder(a, b) {
-  const dir = sortDir === 'desc' ? -1 : 1;
+  const dir = getSetting('sortDir') === 'desc' ? -1 : 1;
   return dir * compareItems(a, b) || readRank.get(a.key) - readRank.get(b.key);
 }
 
@@ -223,7 +217,7 @@ export function mergeItems(entries) {
     sortInReadOrder();
     return { added, joined };
   }
-  const moved = sortKey === 'date' ? new Set(items.filter((it) => itemTs(it) !== placedTs.get(it.key))) : new Set();
+  const moved = getSetting('sortKey') === 'date' ? new Set(items.filter((it) => itemTs(it) !== placedTs.get(it.key))) : new Set();
   const placing = [...moved, ...added].sort(compareInReadOrder);
   items = mergeInOrder(moved.size ? items.filter((it) => !moved.has(it)) : items, placing);
   placing.forEach(notePlaced);
@@ -237,8 +231,8 @@ export function compOf(item) {
   return 'raw';
 }
 
-/** Sets the sort order; an unknown key or direction leaves that part as it is. */
+/** Takes the restored sort order; an unknown key or direction leaves that part as it is. Nothing is saved. */
 export function setSortOrder(key, dir) {
-  if (key === 'name' || key === 'date') sortKey = key;
-  if (dir === 'asc' || dir === 'desc') sortDir = dir;
+  if (key === 'name' || key === 'date') takeSetting('sortKey', key);
+  if (dir === 'asc' || dir === 'desc') takeSetting('sortDir', dir);
 }

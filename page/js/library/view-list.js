@@ -1,27 +1,46 @@
 // The view list: the records that pass the place, composition and
-// favourites/group filters, and the current photo's index in it.
+// favourites/group filters, the current photo's index in it and the direction
+// of the last move. A change is announced; the views redraw in their pass.
 
+import { announce } from '../core/changes.js';
 import { $ } from '../core/dom.js';
-import { burstGroups, computeBursts, groupFilter, renderBursts, setGroupFilter } from './bursts.js';
-import { syncFilterCounts } from './controls.js';
-import { updateStats } from './counters.js';
-import { clusters, placeFilter, renderPlaces, setPlaceFilter } from './places.js';
+import { burstGroups, computeBursts, groupFilter, renderBursts } from './bursts.js';
+import { clusters, placeFilter } from './places.js';
 import { buildItems, compOf, items, setItems, sortItems } from './records.js';
-import { picked, setViewMode, viewMode } from '../marks/sets.js';
-import { renderFilmstrip } from '../pipeline/filmstrip.js';
-import { goTo, showCurrent } from '../viewer/display.js';
 
 /** @typedef {import('./records.js').PhotoItem} PhotoItem */
 /** @typedef {import('./records.js').FileEntry} FileEntry */
 
 /** @type {PhotoItem[]} */ export let viewList = [];
 export let curIdx = 0;
+/** "all" or "fav": every photo, or the favourites only. */
+export let viewMode = 'all';
+/** @type {(key: string) => boolean} whether a photo is a favourite; the mark sets answer (useFavourites) */
+let isFavourite = () => false;
+/** 1 after a move forward, -1 after one back, 0 for a new source: the side preloading favours. */
+export let navDir = 0;
+
+/** @param {'all'|'fav'} mode */
+export function setViewModeState(mode) {
+  viewMode = mode;
+}
+
+/** The favourites view lists the photos this test takes. @param {(key: string) => boolean} test */
+export function useFavourites(test) {
+  isFavourite = test;
+}
+
+/** @param {-1|0|1} dir */
+export function setNavDir(dir) {
+  navDir = dir;
+}
 
 /** The records of a new source; the view list stays empty until applyFilter fills it. @param {FileEntry[]} entries */
 export function resetLibrary(entries) {
   setItems(buildItems(entries));
   viewList = [];
   curIdx = 0;
+  navDir = 0;
 }
 
 /** The one way to change the current photo: index i of the view list, clamped. */
@@ -34,9 +53,14 @@ export function current() {
   return viewList[curIdx] || null;
 }
 
-export function resortKeepingCurrent() {
+/** @returns {string|undefined} */
+export function currentKey() {
   const cur = current();
-  const keepKey = cur ? cur.key : undefined;
+  return cur ? cur.key : undefined;
+}
+
+export function resortKeepingCurrent() {
+  const keepKey = currentKey();
   sortItems();
   computeBursts();
   renderBursts();
@@ -67,10 +91,11 @@ function firstInView(/** @type {string[]} */ keys) {
 /**
  * Rebuilds viewList through the place, composition and favourites/group
  * filters, positions curIdx (on keepKey, or the first of a list of keys, when
- * still in view) and redraws.
+ * still in view) and announces it.
  * @param {string|string[]} [keepKey]
+ * @param {object} [keptZoom] the zoom and pan the redraw puts back (the list grew under the shown photo)
  */
-export function applyFilter(keepKey) {
+export function applyFilter(keepKey, keptZoom) {
   const comp = compositionFilter();
   let list = items;
   if (isSet(placeFilter)) {
@@ -81,7 +106,7 @@ export function applyFilter(keepKey) {
   list = list.filter((it) => passesComposition(it, comp));
   const group = isSet(groupFilter) ? burstGroups.find((g) => g.id === groupFilter) : null;
   if (viewMode === 'fav') {
-    list = list.filter((it) => picked.has(it.key));
+    list = list.filter((it) => isFavourite(it.key));
   } else if (group) {
     const keys = new Set(group.keys);
     list = list.filter((it) => keys.has(it.key));
@@ -89,26 +114,24 @@ export function applyFilter(keepKey) {
   viewList = list === items ? items.slice() : list;
   const at = keepKey !== undefined && keepKey !== null ? firstInView([keepKey].flat()) : -1;
   setCurIdx(at >= 0 ? at : curIdx);
-  renderFilmstrip();
-  showCurrent(false);
-  updateStats();
+  announce('viewList', keptZoom);
 }
 
-/** Shows the photo with key, clearing the filters when it is out of view. */
-export function jumpToKey(key) {
-  if (!items.length) return;
-  const at = viewList.findIndex((it) => it.key === key);
-  if (at >= 0) {
-    goTo(at);
-    return;
-  }
-  setPlaceFilter(null);
-  setGroupFilter(null);
-  const sel = /** @type {HTMLSelectElement|null} */ ($('filterSel'));
-  if (sel) sel.value = 'all';
-  if (viewMode === 'fav') setViewMode('all');
-  applyFilter(key);
-  renderBursts();
-  renderPlaces();
-  syncFilterCounts();
+/** Moves d places through the view list, wrapping at both ends. */
+export function go(d) {
+  const n = viewList.length;
+  if (!n) return;
+  if (d > 0) setNavDir(1);
+  else if (d < 0) setNavDir(-1);
+  setCurIdx((((curIdx + d) % n) + n) % n);
+  announce('current');
+}
+
+/** Shows index i of the view list, clamped; the same index returns the photo to fit. */
+export function goTo(i) {
+  const n = viewList.length;
+  if (!n) return;
+  if (i !== curIdx) setNavDir(i > curIdx ? 1 : -1);
+  setCurIdx(i);
+  announce('current');
 }

@@ -6,7 +6,7 @@
 
 import { setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { itemByKey } from '../library/records.js';
 import {
   COPY_BATCH_NAME, DELETE_BATCH_NAME, batchSafeName, buildCopyBatch, buildDeleteBatch,

@@ -7,7 +7,7 @@
 
 import { $, click, setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { named, showPieces, toast } from '../core/toast.js';
+import { named, showPieces, toast } from '../i18n/toast.js';
 import { T, desktopMode } from '../host/bridge.js';
 import { joinPath } from '../host/paths.js';
 import { itemByKey } from '../library/records.js';
@@ -21,7 +21,7 @@ import { FAV_LIST_NAME } from './list-file.js';
 import { resetProgress, setProgress } from './progress.js';
 import { writeHandleText } from './save-text.js';
 import { picked } from './sets.js';
-import { rootHandle, rootPath } from '../sources/root.js';
+import { rootHandle, rootPath } from '../library/opened-source.js';
 
 /** @typedef {import('./copy-plan.js').BulkFile} BulkFile */
 /** @typedef {{photos: number, files: number, skipped: number, failed: number, total: number}} CopyCount */

@@ -2,7 +2,7 @@
 
 import { $ } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
-import { rootHandle, rootPath, rootWritable } from '../sources/root.js';
+import { rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
 
 /**
  * "direct": the desktop build with a folder path, or a folder handle opened for

@@ -4,7 +4,7 @@
 
 import { $, click, setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { desktopMode } from '../host/bridge.js';
 import { itemByKey } from '../library/records.js';
 import { exportDeleteBatch } from './batch-files.js';
@@ -12,7 +12,7 @@ import { deleteItemFiles } from './delete-files.js';
 import { resetProgress, setProgress } from './progress.js';
 import { purgeItems } from './purge.js';
 import { afterDelChange, delCand } from './sets.js';
-import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../sources/root.js';
+import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
 
 const CLOSE_AFTER_DELETE_MS = 800;
 const WAY_BUTTONS = { delete: 'delModeDelete', list: 'delModeList' };

@@ -1,7 +1,7 @@
 // The mark buttons and the list buttons: copy, save and import.
 
 import { $, click } from '../core/dom.js';
-import { named, toast } from '../core/toast.js';
+import { named, toast } from '../i18n/toast.js';
 import { itemByKey, items } from '../library/records.js';
 import {
   FAV_LIST_NAME, applyFavListText, favFolderWritable, favListText, favSaveFolder, flushFavListSave, queueFavWrite,

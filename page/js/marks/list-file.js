@@ -6,14 +6,14 @@
 // are loaded: a staged load switches rootPath before its photos replace the
 // old ones, and the old favourites must not land in the new folder's file.
 
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { T, desktopMode, hostFs } from '../host/bridge.js';
 import { joinPath } from '../host/paths.js';
 import { byteLoad } from '../library/background.js';
 import { itemByKey, items, photoKey } from '../library/records.js';
 import { writeHandleText } from './save-text.js';
 import { afterFavChange, favPreloadNames, favSet, picked, rememberFavWant } from './sets.js';
-import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../sources/root.js';
+import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
 
 export const FAV_LIST_NAME = 'kivrana-favorites.txt';
 const FAV_LIST_NAME_OLD = 'お気に入り一覧.txt';

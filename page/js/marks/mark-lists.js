@@ -1,10 +1,13 @@
 // The sidebar lists of favourites and deletion candidates.
 
 import { $ } from '../core/dom.js';
-import { toast } from '../core/toast.js';
-import { compOf, itemByKey } from '../library/records.js';
-import { jumpToKey } from '../library/view-list.js';
-import { afterDelChange, afterFavChange, delCand, delSet, favSet, picked } from './sets.js';
+import { toast } from '../i18n/toast.js';
+import { compOf, itemByKey, items } from '../library/records.js';
+import { renderBursts, setGroupFilter } from '../library/bursts.js';
+import { syncFilterCounts } from '../library/controls.js';
+import { renderPlaces, setPlaceFilter } from '../library/places.js';
+import { applyFilter, goTo, viewList, viewMode } from '../library/view-list.js';
+import { afterDelChange, afterFavChange, delCand, delSet, favSet, picked, setViewMode } from './sets.js';
 
 /** "（JPG+RAW）", "（JPG）" or "（RAWのみ）". */
 function markListComposition(it) {
@@ -18,6 +21,25 @@ const MARK_LISTS = {
   fav: { listId: 'pickedList', icon: '★', colour: 'var(--accent2)', keyName: 'Insert' },
   del: { listId: 'delList', icon: '🗑', colour: 'var(--red)', keyName: 'Delete' },
 };
+
+/** Shows the photo with key, clearing the filters when it is out of view. */
+function jumpToKey(key) {
+  if (!items.length) return;
+  const at = viewList.findIndex((it) => it.key === key);
+  if (at >= 0) {
+    goTo(at);
+    return;
+  }
+  setPlaceFilter(null);
+  setGroupFilter(null);
+  const sel = /** @type {HTMLSelectElement|null} */ ($('filterSel'));
+  if (sel) sel.value = 'all';
+  if (viewMode === 'fav') setViewMode('all');
+  applyFilter(key);
+  renderBursts();
+  renderPlaces();
+  syncFilterCounts();
+}
 
 /** One row: icon, the photo's name (a click shows it) and the button that un-marks it. */
 function markListRow(kind, it) {

@@ -1,15 +1,13 @@
 // Taking photos off the loaded list with everything that refers to them:
-// caches, metadata, marks, places and bursts. No file is touched.
+// metadata, marks, places and bursts here; the caches, the filmstrip and a staged
+// load forget theirs when the removal is announced. No file is touched.
 
+import { announce } from '../core/changes.js';
 import { dropFromBursts, renderBursts } from '../library/bursts.js';
 import { dropFromPlaces, renderPlaces } from '../library/places.js';
 import { itemByKey, items, removeItems } from '../library/records.js';
 import { applyFilter, current } from '../library/view-list.js';
 import { dropExifEntries } from '../metadata/read.js';
-import { forgetCached } from '../pipeline/caches.js';
-import { forgetFilmSig } from '../pipeline/filmstrip.js';
-import { forgetThumb } from '../pipeline/thumbnails.js';
-import { forgetStagedKeys } from '../sources/folder-load.js';
 import { delSet, favSet, picked } from './sets.js';
 
 /**
@@ -37,19 +35,16 @@ function landingOrder(gone) {
 export function purgeItems(keys) {
   const gone = new Set(keys);
   const landing = landingOrder(gone);
+  announce('removed', gone);
   for (const key of gone) {
     const it = itemByKey(key);
-    forgetCached(key);
-    forgetThumb(key);
     if (it) dropExifEntries(it);
     if (picked.has(key)) favSet(key, false);
     delSet(key, false);
   }
-  forgetStagedKeys(gone);
   removeItems(gone);
   dropFromPlaces(gone);
   dropFromBursts(gone);
-  forgetFilmSig();
   renderPlaces();
   renderBursts();
   applyFilter(landing);

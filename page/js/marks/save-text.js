@@ -3,7 +3,7 @@
 import { T, desktopMode, hostFs } from '../host/bridge.js';
 import { tr } from '../i18n/translate.js';
 import { joinPath, splitPath } from '../host/paths.js';
-import { rootHandle, rootName, rootPath, rootWritable } from '../sources/root.js';
+import { rootHandle, rootName, rootPath, rootWritable } from '../library/opened-source.js';
 
 const DOWNLOAD_URL_LIFE_MS = 2000;
 const TEXT_TYPE = 'text/plain;charset=utf-8';

@@ -4,17 +4,16 @@
 // when the same base name is opened again while the page stays open, and a
 // deletion mark when the same photo is (del-ledger.js).
 
+import { announce } from '../core/changes.js';
 import { $ } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { named, toast } from '../core/toast.js';
+import { named, toast } from '../i18n/toast.js';
 import { renderBursts, setGroupFilter } from '../library/bursts.js';
 import { itemByKey, items } from '../library/records.js';
-import { applyFilter, current, setCurIdx } from '../library/view-list.js';
+import { applyFilter, current, setCurIdx, setViewModeState, useFavourites, viewMode } from '../library/view-list.js';
 import { followFolderHandle, stampFits, stampOf } from './del-ledger.js';
 import { scheduleFavAutoSave } from './list-file.js';
-import { rootHandle, rootPath } from '../sources/root.js';
-import { showCurrent } from '../viewer/display.js';
-import { enterFavLoupe, leaveFavLoupe, updateLoupe } from '../viewer/loupe.js';
+import { rootHandle, rootPath } from '../library/opened-source.js';
 
 // Sets of photo keys (key -> true), ordered by insertion.
 /** @type {Map<string, true>} */ export let picked = new Map();
@@ -25,7 +24,8 @@ let delCandNames = new Map();
 /** The source of the loaded photos, taken when they were handed over. @type {import('./del-ledger.js').MarkScope} */
 export let markScope = { path: null, handle: null };
 /** @type {Map<string, true>} */ export let favPreloadNames = new Map();
-export let viewMode = 'all';
+
+useFavourites((key) => picked.has(key));
 
 /** Whether the ledger holds a deletion mark made on this photo of the loaded source. */
 const delStamped = (key, it) => (delCandNames.get(key) || []).some((stamp) => stampFits(stamp, it, markScope));
@@ -46,9 +46,9 @@ export function resetMarks() {
   picked = new Map();
   delCand = new Map();
   for (const it of items) carryOverMarks(it);
-  viewMode = 'all';
+  setViewModeState('all');
   markViewButtons('all');
-  leaveFavLoupe();
+  announce('viewMode', viewMode);
 }
 
 /** Marking again moves a key to the end of a set. */
@@ -109,11 +109,11 @@ export function toggleDelCand() {
 /** In the favourites view an un-marked photo leaves the view; the one moving up becomes current. */
 export function afterFavChange() {
   if (viewMode === 'fav') applyFilter();
-  else showCurrent(true);
+  else announce('marks');
 }
 
 export function afterDelChange() {
-  showCurrent(true);
+  announce('marks');
 }
 
 function markViewButtons(mode) {
@@ -126,7 +126,7 @@ function markViewButtons(mode) {
 /** @param {'all'|'fav'} mode */
 export function setViewMode(mode) {
   if (mode === viewMode) return;
-  viewMode = mode;
+  setViewModeState(mode);
   logOp(`表示切替：${mode === 'fav' ? 'お気に入りのみ' : 'すべて表示'}`);
   markViewButtons(mode);
   const cur = current();
@@ -134,18 +134,17 @@ export function setViewMode(mode) {
   if (mode === 'fav') {
     setGroupFilter(null);
     if (!cur || !picked.has(cur.key)) setCurIdx(0);
-    enterFavLoupe();
+    announce('viewMode', viewMode);
     applyFilter(keepKey);
     renderBursts();
     toast(picked.size
       ? '★ お気に入りのみ表示（🔍 ピントチェック小窓 ON）'
       : 'お気に入りはまだありません。Insertで登録してください');
   } else {
-    leaveFavLoupe();
+    announce('viewMode', viewMode);
     applyFilter(keepKey);
     renderBursts();
   }
-  updateLoupe();
 }
 
 /** Remembers wanted keys for photos still to come, without marking or saving. */

@@ -1,9 +1,9 @@
 // Reading a photo file's metadata: the part of the file to read, the reader of
 // its kind, and the cache for the loaded source.
 
+import { RAW_EXT } from '../core/extensions.js';
 import { extOf } from '../core/format.js';
 import { HostFile } from '../host/host-file.js';
-import { RAW_EXT } from '../library/records.js';
 import { parseCr3Buffer } from './cr3.js';
 import { hostHead, hostHeadsAvailable, prefetchHostHeads, resetHostHeads } from './host-heads.js';
 import { parseExifBuffer } from './jpeg.js';
@@ -167,4 +167,11 @@ export async function parseExif(file, keyOverride, reading = 'all') {
   } catch (e) {
     return {};
   }
+}
+
+/** Every field of the preview, with the RAW body's non-empty fields on top. */
+export function mergeOverPreview(preview, raw) {
+  const merged = { ...preview };
+  for (const [k, v] of Object.entries(raw)) if (v !== null && v !== undefined) merged[k] = v;
+  return merged;
 }

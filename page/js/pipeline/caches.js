@@ -2,14 +2,11 @@
 // decodes kept warm. Every decoded image and photo object URL lives here and is
 // revoked by the rules of trimCaches and when a new source is loaded.
 
+import { follow } from '../core/changes.js';
 import { fileBlob } from '../host/host-file.js';
 import { current } from '../library/view-list.js';
-import { canRenderSized, renderSized } from './decode.js';
-import { cancelIdleFull } from './idle-full.js';
-import { cancelPreload, setNavDir } from './preload.js';
+import { canRenderSized, hasObjectUrls, renderSized } from './decode.js';
 import { dispFile, hasDisp } from './raw-preview.js';
-import { cancelResCheck } from './resolution.js';
-import { resetThumbnails } from './thumbnails.js';
 import { fullCap, sizedCap } from './tiers.js';
 
 /** @typedef {{url: string, w: number, h: number, t: number}} SizedImage */
@@ -28,7 +25,6 @@ const REPLACED_REVOKE_MS = 1500; // a replaced copy may still be on screen
 const DECODED_MAX = 64;
 
 export const nextStamp = () => { lruClock += 1; return lruClock; };
-export const hasObjectUrls = () => typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
 const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
 
 /** Object URL of the display source itself (full resolution), made once per photo. */
@@ -57,23 +53,26 @@ function revokeCachedUrls() {
   for (const sc of sizedCache.values()) revokeUrl(sc.url);
 }
 
-/** Revokes and empties every cache for a new source and forgets the navigation direction. */
-export function resetPipeline() {
+/** Revokes and empties every cache for a new source. */
+export function resetCaches() {
   revokeCachedUrls();
-  resetThumbnails();
-  cancelIdleFull();
   cacheEpoch += 1;
-  cancelPreload();
-  cancelResCheck();
   urlCache = new Map();
   sizedCache = new Map();
   sizedPending = new Map();
   decodedCache = new Map();
   fullReady = new Map();
-  setNavDir(0);
 }
 
 /** Drops a photo taken off the list from every cache, revoking its object URLs. */
+// Lower caps take effect at once.
+follow('cacheCaps', () => trimCaches());
+
+// Photos left the records: their decoded images and object URLs go.
+follow('removed', (/** @type {Set<string>} */ keys) => {
+  for (const key of keys) forgetCached(key);
+});
+
 export function forgetCached(key) {
   revokeUrl(urlCache.get(key));
   const sized = sizedCache.get(key);

@@ -5,12 +5,12 @@
 import { stage } from '../core/dom.js';
 import { HOST_API, whenHostIsFree, isHostBusy } from '../host/bridge.js';
 import { HostFile, fileBlob } from '../host/host-file.js';
+import { rotOf } from '../library/rotations.js';
 import { curIdx, viewList } from '../library/view-list.js';
-import { hasObjectUrls } from './caches.js';
 import { dispFile } from './raw-preview.js';
-import { rotOf } from '../viewer/zoom.js';
 
 export const JPEG_QUALITY = 0.92;
+export const hasObjectUrls = () => typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
 const FIT_MIN_W = 320;
 const HIDDEN_STAGE_W = 1280;
 export const devicePixelRatioOr1 = () => (typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1);

@@ -3,7 +3,7 @@
 
 import { element } from '../core/dom.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
-import { goTo } from '../viewer/display.js';
+import { goTo } from '../library/view-list.js';
 
 /** @typedef {import('../library/records.js').PhotoItem} PhotoItem */
 

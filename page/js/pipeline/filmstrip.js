@@ -3,14 +3,15 @@
 // frame; a tile's thumbnail is made once it comes within 300 px of view, and a
 // strip of the same composition is never built again.
 
+import { follow } from '../core/changes.js';
 import { element, filmstrip } from '../core/dom.js';
 import { isHostBusy } from '../host/bridge.js';
 import { byteLoad } from '../library/background.js';
 import { groupFilter } from '../library/bursts.js';
 import { totalPhotosCount } from '../library/counters.js';
 import { placeFilter } from '../library/places.js';
-import { compositionFilter, current, isSet, viewList } from '../library/view-list.js';
-import { delCand, picked, viewMode } from '../marks/sets.js';
+import { compositionFilter, current, isSet, viewList, viewMode } from '../library/view-list.js';
+import { delCand, picked } from '../marks/sets.js';
 import { makePlaceholder, makeThumb, tileImage } from './film-tiles.js';
 import { extractRawPreview } from './raw-preview.js';
 import { queueThumbRender, renderThumb, showThumb, thumbCache } from './thumbnails.js';
@@ -33,6 +34,9 @@ const thumbAsked = new WeakSet();
 export function forgetFilmSig() {
   filmSig = '';
 }
+
+// Photos left the records: the strip is rebuilt even where the keys left look alike.
+follow('removed', () => forgetFilmSig());
 
 /**
  * Placeholders stand for the photos of a staged load still to be read, in the

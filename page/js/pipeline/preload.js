@@ -1,20 +1,14 @@
 // Preloading: the neighbours of the current photo are decoded ahead at fit size.
 
-import { curIdx, viewList } from '../library/view-list.js';
+import { curIdx, navDir, viewList } from '../library/view-list.js';
 import { decodeSized, trimCaches, warmDecoded } from './caches.js';
 import { fitTargetW, keepHostDecodes } from './decode.js';
 import { extractRawPreview } from './raw-preview.js';
 import { cacheProfile } from './tiers.js';
 
 let preloadGen = 0;
-let navDir = 0;
 const PRELOAD_DELAY_MS = 50;
 const PRELOAD_PARALLEL = 2;
-
-/** @param {-1|0|1} dir the direction of the last move through the view list */
-export function setNavDir(dir) {
-  navDir = dir;
-}
 
 /** Work queued for earlier photos stops at its next step. */
 export function cancelPreload() {

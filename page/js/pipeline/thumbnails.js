@@ -3,10 +3,10 @@
 // removed. The host makes about one at once per processor and keeps a worker
 // free for the shown photo; the page's own decoder makes 3 at once.
 
+import { follow } from '../core/changes.js';
 import { isHostBusy } from '../host/bridge.js';
 import { fileBlob } from '../host/host-file.js';
-import { hasObjectUrls } from './caches.js';
-import { bitmapJpeg, hostImages, renderOnHost } from './decode.js';
+import { bitmapJpeg, hasObjectUrls, hostImages, renderOnHost } from './decode.js';
 import { withoutExif } from './preview-decode.js';
 import { dispFile } from './raw-preview.js';
 
@@ -174,6 +174,11 @@ export async function thumbUrlFor(item) {
 }
 
 /** Revokes and drops one photo's thumbnail (the photo is gone). */
+// Photos left the records: their thumbnails go.
+follow('removed', (/** @type {Set<string>} */ keys) => {
+  for (const key of keys) forgetThumb(key);
+});
+
 export function forgetThumb(key) {
   const url = thumbCache.get(key);
   if (url) URL.revokeObjectURL(url);

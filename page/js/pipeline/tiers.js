@@ -1,8 +1,9 @@
 // Memory tiers: how many images stay in memory, from the browser's hint or the
 // host's physical memory, or as the user chose.
 
+import { announce } from '../core/changes.js';
+import { getSetting, takeSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
-import { trimCaches } from './caches.js';
 
 /** @typedef {{fit: number, full: number, ahead: number, behind: number}} CacheProfile */
 /** @type {Record<string, CacheProfile>} */
@@ -41,7 +42,6 @@ function hostTier(mb) {
 /** @type {number|null} */ let realMemGB = null;
 let memGB = devMem !== null ? devMem : 4;
 let autoTier = browserTier(devMem);
-export let cacheMode = 'auto';
 export let sizedCap = CACHE_PROFILES.low.fit;
 export let fullCap = CACHE_PROFILES.low.full;
 
@@ -55,12 +55,12 @@ export let headroom = computeHeadroom();
 
 /** @returns {CacheProfile} */
 export function cacheProfile() {
-  if (cacheMode !== 'auto' && CACHE_PROFILES[cacheMode]) return CACHE_PROFILES[cacheMode];
+  if (getSetting('cacheMode') !== 'auto' && CACHE_PROFILES[getSetting('cacheMode')]) return CACHE_PROFILES[getSetting('cacheMode')];
   return CACHE_PROFILES[autoTier];
 }
 
 function cacheModeText() {
-  if (cacheMode !== 'auto') return TIER_NAMES[cacheMode] || '標準';
+  if (getSetting('cacheMode') !== 'auto') return TIER_NAMES[getSetting('cacheMode')] || '標準';
   const source = realMemGB !== null ? '実メモリ' : '端末メモリ';
   const gb = realMemGB !== null ? realMemGB : devMem;
   const amount = gb !== null ? `約${gb}GB` : '不明';
@@ -69,7 +69,7 @@ function cacheModeText() {
 
 /** Sets the cache mode ("auto" or a tier the user may choose) and shows it in the select. */
 export function setCacheMode(mode) {
-  cacheMode = mode;
+  takeSetting('cacheMode', mode);
   const sel = /** @type {HTMLSelectElement|null} */ ($('cacheModeSel'));
   if (sel) sel.value = mode;
 }
@@ -89,7 +89,7 @@ export function applyCacheProfile() {
     hint.textContent = `現在は「${mode}」：表示用キャッシュ最大${p.fit}枚、先読みは前${p.ahead}枚／後${p.behind}枚、` +
       `元解像度デコードは最大${p.full}枚まで保持します。`;
   }
-  trimCaches();
+  announce('cacheCaps');
 }
 
 /** The host's answer to total_memory_mb; anything but a positive number changes nothing. */

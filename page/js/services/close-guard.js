@@ -1,6 +1,7 @@
 // The close guard: asks before the window closes while deletion candidates
 // remain, and lets a pending list save finish first.
 
+import { click } from '../core/dom.js';
 import { desktopMode, T } from '../host/bridge.js';
 import { tr } from '../i18n/translate.js';
 import { desktopWindow } from '../layout/host-window.js';
@@ -82,4 +83,9 @@ export async function onCloseRequested(event) {
   }
   event.preventDefault();
   await requestAppClose();
+}
+
+/** The view mode's window close button asks the guard. */
+export function wireCloseButton() {
+  click('btnWinClose', () => { requestAppClose(); });
 }

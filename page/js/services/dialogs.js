@@ -2,7 +2,7 @@
 // dialog service (with a safe answer where none can be shown), and addresses
 // opened outside the program.
 
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { T } from '../host/bridge.js';
 import { tr } from '../i18n/translate.js';
 

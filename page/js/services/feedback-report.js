@@ -2,22 +2,17 @@
 // current photo's metadata, the saved settings and both runs' logs, scrubbed.
 
 import { $ } from '../core/dom.js';
+import { SETTING_FIELDS, loadKV, saveKV } from '../core/settings-store.js';
 import { APP_VERSION, errLog, logStamp, opLog, prevErrLog, prevOpLog } from '../core/log.js';
 import { desktopMode } from '../host/bridge.js';
-import { appMode } from '../layout/modes.js';
+import { appMode } from '../layout/app-mode.js';
 import { totalPhotosCount } from '../library/counters.js';
-import { loadKV, saveKV } from '../library/settings.js';
-import { current } from '../library/view-list.js';
-import { delCand, picked, viewMode } from '../marks/sets.js';
+import { current, viewMode } from '../library/view-list.js';
+import { delCand, picked } from '../marks/sets.js';
 import { devMem, totalMemoryMB } from '../pipeline/tiers.js';
 import { feedbackExifLines } from './feedback-exif.js';
 import { scrubFeedbackText } from './feedback-scrub.js';
 import { currentVersion } from './update.js';
-
-const SNAPSHOT_FIELDS = [
-  'afOn', 'overlayOn', 'pillLocked', 'filmOn', 'viewFilmOn', 'afOpacity', 'cacheMode', 'loupeZoom', 'filmRatio',
-  'sideRatio', 'sideOpen', 'filmCollapsed', 'topOpen', 'lang', 'fontSize', 'sideLayout', 'sortKey', 'sortDir',
-];
 
 /** The saved settings as stored after writing them now, in their fixed order. */
 export function feedbackSettingsSnapshot() {
@@ -25,7 +20,7 @@ export function feedbackSettingsSnapshot() {
   const saved = loadKV();
   /** @type {Record<string, any>} */
   const snapshot = {};
-  for (const field of SNAPSHOT_FIELDS) if (field in saved) snapshot[field] = saved[field];
+  for (const { name } of SETTING_FIELDS) if (name in saved) snapshot[name] = saved[name];
   return snapshot;
 }
 

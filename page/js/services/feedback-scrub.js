@@ -3,8 +3,7 @@
 // user's own message.
 
 import { current } from '../library/view-list.js';
-import { rootPath, rootRealPath } from '../sources/root.js';
-import { NO_SOURCE_LABEL, sourceLabel } from '../sources/replace-source.js';
+import { NO_SOURCE_LABEL, rootPath, rootRealPath, sourceLabel } from '../library/opened-source.js';
 
 const FOLDER = '[フォルダ]';
 const FILE = '[ファイル]';

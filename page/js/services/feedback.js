@@ -3,7 +3,7 @@
 
 import { $, click } from '../core/dom.js';
 import { APP_VERSION, logOp } from '../core/log.js';
-import { appMode } from '../layout/modes.js';
+import { appMode } from '../layout/app-mode.js';
 import { buildFeedbackReport } from './feedback-report.js';
 import { scrubFeedbackText } from './feedback-scrub.js';
 
@@ -168,6 +168,7 @@ export async function sendFeedback() {
 /** The dialog's buttons, its backdrop and the message box; the view-mode button is wired with its bar. */
 export function wireFeedback() {
   click('btnFeedback', () => openFeedbackDialog());
+  click('btnVFeedback', () => openFeedbackDialog());
   click('btnFeedbackClose', () => closeFeedbackDialog());
   click('btnFeedbackCopy', () => { copyFeedbackText(); });
   click('btnFeedbackSend', () => { sendFeedback(); });

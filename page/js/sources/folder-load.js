@@ -1,23 +1,25 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
+import { follow } from '../core/changes.js';
+import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { T, hostFs } from '../host/bridge.js';
 import { HostFile } from '../host/host-file.js';
 import { joinPath, splitPath } from '../host/paths.js';
+import { updateStats } from '../layout/counters.js';
 import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
 } from '../library/background.js';
-import { updateStats } from '../library/counters.js';
-import { compareNames, isPhotoName, itemByKey, photoKey } from '../library/records.js';
-import { restartScan } from '../library/scan.js';
+import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter, current } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
+import { restartScan } from '../pipeline/scan.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
-import { desktopLoadToken, endStagedLoad, learnRootRealPath, setRoot } from './root.js';
+import { desktopLoadToken, endStagedLoad, learnRootRealPath, setRoot } from '../library/opened-source.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
 
@@ -35,6 +37,8 @@ let dropFromStagedLoad = null;
 export function forgetStagedKeys(keys) {
   if (dropFromStagedLoad) dropFromStagedLoad(keys);
 }
+
+follow('removed', forgetStagedKeys);
 
 /**
  * The folder's photo files from its listing, sorted by base name; sub-folders

@@ -1,8 +1,8 @@
 // Browser sources: the folder picker, the file inputs and a drop.
 
+import { isPhotoName } from '../core/extensions.js';
 import { $, click } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
-import { isPhotoName } from '../library/records.js';
 import {
   autoLoadFavListFromFile, autoLoadFavListFromFolder, findFavListFile, flushFavListSave, preloadFavFromFile,
   preloadFavListFromHandle,
@@ -10,7 +10,7 @@ import {
 import { followPickedFolder } from '../marks/sets.js';
 import { openViaDesktopDialog } from './folder-load.js';
 import { loadEntries } from './replace-source.js';
-import { desktopLoadToken, endStagedLoad, setRoot, setRootWritable } from './root.js';
+import { desktopLoadToken, endStagedLoad, setRoot, setRootWritable } from '../library/opened-source.js';
 
 /** Path below the chosen folder with "\" between folders; the bare name otherwise. */
 function relFromFile(file) {

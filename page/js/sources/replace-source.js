@@ -3,30 +3,28 @@
 
 import { $, hideElement } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { desktopMode } from '../host/bridge.js';
+import { updateStats } from '../layout/counters.js';
 import { FIRST_LOAD, endByteLoad } from '../library/background.js';
 import { resetBursts } from '../library/bursts.js';
-import { updateStats } from '../library/counters.js';
 import { renderPlaces, resetPlaces } from '../library/places.js';
-import { compOf, items, mergeItems } from '../library/records.js';
-import { resetScan, scanGps, scanToken } from '../library/scan.js';
+import { items, mergeItems } from '../library/records.js';
+import { resetScan, scanToken } from '../library/scan-state.js';
 import { applyFilter, current, resetLibrary } from '../library/view-list.js';
 import { showCopyNotice } from '../marks/copy-notice.js';
 import { carryOverMarks, resetMarks } from '../marks/sets.js';
 import { resetMetadata } from '../metadata/read.js';
-import { resetPipeline } from '../pipeline/caches.js';
+import { resetPipeline } from '../pipeline/reset.js';
 import { forgetFilmSig } from '../pipeline/filmstrip.js';
-import { rootHandle, rootPath, rootWritable } from './root.js';
+import { scanGps } from '../pipeline/scan.js';
+import { rootHandle, rootPath, rootWritable, setSourceLabel } from '../library/opened-source.js';
 import { resetViewer } from '../viewer/display.js';
-import { restoreZoom, zoomState } from '../viewer/zoom.js';
+import { cancelResCheck } from '../viewer/resolution.js';
+import { updateTopName } from '../viewer/top-name.js';
+import { zoomState } from '../viewer/zoom.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
-
-/** The top bar's name of the source before any is opened. */
-export const NO_SOURCE_LABEL = 'フォルダ未選択';
-/** The top bar's name of the source: its label and photo count. */
-export let sourceLabel = NO_SOURCE_LABEL;
 
 function showEmptySource() {
   toast('JPG／RAWの写真が見つかりませんでした', true);
@@ -46,6 +44,7 @@ function showEmptySource() {
 export function loadEntries(entries, label, announced, startKey = null) {
   endByteLoad();
   resetPipeline();
+  cancelResCheck();
   forgetFilmSig();
   resetLibrary(entries);
   resetMarks();
@@ -56,7 +55,7 @@ export function loadEntries(entries, label, announced, startKey = null) {
   resetScan();
 
   const count = items.length;
-  sourceLabel = label ? `${label}（${count}枚）` : '';
+  setSourceLabel(label ? `${label}（${count}枚）` : '');
   if (!desktopMode) logOp(`フォルダ／写真を開いた：${count}枚`);
   updateTopName();
   if (!count) {
@@ -74,39 +73,6 @@ export function loadEntries(entries, label, announced, startKey = null) {
   scanGps(scanToken);
 }
 
-const CHIP_BY_COMP = {
-  jpgraw: '<span class="tchip raw">JPG+RAW</span>',
-  jpg: '<span class="tchip">JPGのみ</span>',
-  raw: '<span class="tchip raw">RAWのみ</span>',
-};
-
-/** The top bar names the current photo with its composition chip, else the source. */
-export function updateTopName() {
-  const nameEl = $('folderName');
-  if (!nameEl) return;
-  const chips = $('topChips');
-  const cur = items.length ? current() : null;
-  if (cur) {
-    nameEl.textContent = cur.displayName;
-    nameEl.title = cur.displayName;
-    nameEl.setAttribute('data-no-i18n', '');
-    nameEl.classList.add('is-file');
-    if (chips) {
-      chips.innerHTML = CHIP_BY_COMP[compOf(cur)];
-      chips.hidden = false;
-    }
-    return;
-  }
-  nameEl.textContent = sourceLabel;
-  nameEl.title = sourceLabel;
-  nameEl.removeAttribute('data-no-i18n');
-  nameEl.classList.remove('is-file');
-  if (chips) {
-    chips.hidden = true;
-    chips.innerHTML = '';
-  }
-}
-
 /**
  * Merges the files read since the last merge into items: shown photos keep
  * their records (and gain the files read since), new photos take their marks
@@ -121,9 +87,9 @@ export function mergeLoadedEntries(entries, label) {
   for (const item of added) carryOverMarks(item);
   // A file joining a shown photo changes its composition: the view and counts follow.
   if (!added.length && !joined) return;
-  sourceLabel = `${label}（${items.length}枚）`;
+  setSourceLabel(`${label}（${items.length}枚）`);
   const zoom = zoomState();
-  applyFilter(keepKey);
-  if (zoom.s !== 1) restoreZoom(zoom);
+  // The list's redraw shows the photo at fit; the zoom and pan come back after it.
+  applyFilter(keepKey, zoom.s !== 1 ? zoom : undefined);
   updateTopName();
 }

@@ -3,31 +3,30 @@
 
 import { $, afLayer, afNote, click, mainImg } from '../core/dom.js';
 import { escapeHtml, extOf } from '../core/format.js';
-import { filmVisible } from '../layout/modes.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
-import { updateStats } from '../library/counters.js';
 import { items } from '../library/records.js';
-import { curIdx, current, setCurIdx, viewList } from '../library/view-list.js';
+import { resetRotations, rotDeg } from '../library/rotations.js';
+import { current, go } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
 import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlFor } from '../pipeline/caches.js';
 import { fitTargetW } from '../pipeline/decode.js';
 import { revealCurrentTile, syncFilmActive } from '../pipeline/filmstrip.js';
 import { scheduleIdleFull } from '../pipeline/idle-full.js';
-import { preloadAround, setNavDir } from '../pipeline/preload.js';
+import { preloadAround } from '../pipeline/preload.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
-import { cancelResCheck } from '../pipeline/resolution.js';
-import { updateTopName } from '../sources/replace-source.js';
+import { cancelResCheck } from './resolution.js';
 import { resetLoupe, updateLoupe } from './loupe.js';
 import { initLoupeInput } from './loupe-input.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLoading } from './overlay.js';
+import { setLoadedKey } from './shown-bitmap.js';
+import { updateTopName } from './top-name.js';
 import { readShownMetadata } from './shown-metadata.js';
 import { isFitZoom } from './zoom-math.js';
-import { applyRotFitConstraints, applyZoom, clampPan, resetRotations, rotDeg, setFit, zoomS } from './zoom.js';
+import { applyRotFitConstraints, applyZoom, clampPan, restoreZoom, setFit, zoomS } from './zoom.js';
 
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;
-/** @type {string|null} */ export let loadedKey = null; // photo whose bitmap mainImg has finished loading
 /** @type {{url: string, key: string}|null} */ let assignedSrc = null; // the last bitmap given to mainImg
 
 const show = (id, on) => {
@@ -171,11 +170,9 @@ export function showCurrent(keepScroll) {
   show('stage', Boolean(item));
   show('underbar', Boolean(item));
   show('curOverlay', Boolean(item));
-  show('hSplit', Boolean(item) && filmVisible());
   show('filmstrip', items.length > 0);
   if (!item) {
     updateTopName();
-    updateStats();
     updateLoupe();
     return;
   }
@@ -200,7 +197,6 @@ export function showCurrent(keepScroll) {
     else hideBitmap();
   }
   highlightFilmstrip(keepScroll);
-  updateStats();
   preloadAround();
   updateLoupe();
   showExifLoading(item);
@@ -209,7 +205,7 @@ export function showCurrent(keepScroll) {
 
 /** Records which photo the loaded bitmap belongs to, so the markers follow the picture. */
 function onMainImgLoad() {
-  loadedKey = assignedSrc && assignedSrc.url === mainImg.src ? assignedSrc.key : null;
+  setLoadedKey(assignedSrc && assignedSrc.url === mainImg.src ? assignedSrc.key : null);
   if (rotDeg()) {
     applyRotFitConstraints();
     if (isFitZoom(zoomS)) setFit();
@@ -222,23 +218,15 @@ function onMainImgLoad() {
   updateLoupe();
 }
 
-/** Moves d places through the view list, wrapping at both ends. */
-export function go(d) {
-  const n = viewList.length;
-  if (!n) return;
-  if (d > 0) setNavDir(1);
-  else if (d < 0) setNavDir(-1);
-  setCurIdx((((curIdx + d) % n) + n) % n);
-  showCurrent(false);
-}
-
-/** Shows index i of the view list, clamped; the same index returns the photo to fit. */
-export function goTo(i) {
-  const n = viewList.length;
-  if (!n) return;
-  if (i !== curIdx) setNavDir(i > curIdx ? 1 : -1);
-  setCurIdx(i);
-  showCurrent(false);
+/**
+ * The display's part of the render pass: another photo or view list shows the photo at fit
+ * with the filmstrip scrolled to it; a mark change redraws the same photo as it stands.
+ * @param {import('../core/changes.js').Announced} announced
+ */
+export function redrawCurrent(announced) {
+  showCurrent(!announced.has('current') && !announced.has('viewList'));
+  const keptZoom = (announced.get('viewList') || []).at(-1);
+  if (keptZoom && !announced.has('current')) restoreZoom(keptZoom);
 }
 
 export function wireNavigation() {
@@ -256,7 +244,7 @@ export function wireImageLoad() {
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
 export function resetViewer() {
   shownKey = null;
-  loadedKey = null;
+  setLoadedKey(null);
   assignedSrc = null;
   resetRotations();
   if (mainImg) {

@@ -3,20 +3,15 @@
 
 import { $, click, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
-import { closeChangelog } from '../i18n/changelog.js';
-import { closeSettings } from '../i18n/settings-ui.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
-import { current, isSet, viewList } from '../library/view-list.js';
-import { closeBulkDialog } from '../marks/bulk-copy.js';
-import { closeDelDialog } from '../marks/delete-dialog.js';
+import { current, go, goTo, isSet, viewList } from '../library/view-list.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { requestResCheck } from '../pipeline/resolution.js';
-import { closeFeedbackDialog } from '../services/feedback.js';
-import { go, goTo } from './display.js';
+import { requestResCheck } from './resolution.js';
 import { toggleLoupe } from './loupe.js';
-import { afFocusCenter, toggleAf } from './markers.js';
+import { afFocusCenter } from './focus-frames.js';
+import { toggleAf } from './markers.js';
 import { toggleOverlay } from './overlay.js';
 import { isFitZoom, wheelPixels, wheelZoom } from './zoom-math.js';
 import {
@@ -127,17 +122,11 @@ function onStageMouseDown(e) {
 }
 
 /**
- * Every modal dialog: while one is open, Escape closes the one on top and every other key is left
- * to the dialog. Listed top first: a later dialog in the document lies over an earlier one.
+ * Every modal dialog, given by the start-up (wireZoomAndInput): while one is open, Escape closes
+ * the one on top and every other key is left to the dialog. Listed top first.
  * @type {[string, () => void][]}
  */
-const BLOCKING_DIALOGS = [
-  ['changelogModal', () => closeChangelog()],
-  ['settingsModal', () => closeSettings()],
-  ['feedbackModal', () => closeFeedbackDialog()],
-  ['delModal', () => closeDelDialog()],
-  ['bulkModal', () => closeBulkDialog()],
-];
+let blockingDialogs = [];
 
 /** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
 const KEY_ACTIONS = {
@@ -171,7 +160,7 @@ const KEY_ACTIONS = {
 const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
 
 function onKeyDown(e) {
-  for (const [id, close] of BLOCKING_DIALOGS) {
+  for (const [id, close] of blockingDialogs) {
     const modal = $(id);
     if (modal && !modal.hidden) {
       if (e.key === 'Escape') {
@@ -242,7 +231,9 @@ function inputListeners() {
 const preventDefault = (e) => e.preventDefault();
 
 /** Adds the app-wide input: the viewer's under-bar and pill-bar buttons and every input listener. */
-export function wireZoomAndInput() {
+/** @param {[string, () => void][]} dialogs the modal dialogs, top first, with what closes each */
+export function wireZoomAndInput(dialogs) {
+  blockingDialogs = dialogs;
   click('btnOverlay', () => toggleOverlay());
   click('btnAf', () => toggleAf());
   click('btnFit', () => toggleFit());

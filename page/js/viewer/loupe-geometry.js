@@ -2,10 +2,10 @@
 // pixels of the display orientation (the frame of the focus points); at zoom z
 // one image pixel covers z canvas pixels.
 
+import { LOUPE_ZOOM_MAX, LOUPE_ZOOM_MIN } from '../core/settings-store.js';
 import { isTurned } from './zoom-math.js';
 
-export const LOUPE_ZOOM_MIN = 0.5;
-export const LOUPE_ZOOM_MAX = 3;
+export { LOUPE_ZOOM_MAX, LOUPE_ZOOM_MIN };
 const COVER_TOLERANCE_PX = 2;
 const COVER_SCALE_SHARE = 0.95; // a crop decoded at least this share of the needed scale still serves
 const WHEEL_RATE = 0.0016; // zoom factor per wheel pixel: e^(-dy * rate)

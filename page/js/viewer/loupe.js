@@ -2,14 +2,15 @@
 // a small canvas of the sidebar. It decodes only the rectangle it shows, only
 // once paging has settled, and keeps nothing but that one crop.
 
+import { follow } from '../core/changes.js';
+import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { items } from '../library/records.js';
-import { saveKV } from '../library/settings.js';
+import { rotDeg } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
 import { devicePixelRatioOr1 } from '../pipeline/decode.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { loadedKey } from './display.js';
 import { buildLoupeCrop, cropOfStageBitmap } from './loupe-crop.js';
 import {
   canvasToDrawing, clampLoupeZoom, drawingSize, loupeCropCovers, pannedCentre, screenToDrawing, wheelZoomStep,
@@ -17,8 +18,8 @@ import {
 } from './loupe-geometry.js';
 import { endLoupeDrag } from './loupe-input.js';
 import { paintLoupe } from './loupe-paint.js';
-import { afDisplayPoints, afFocusCenter, afOpacity } from './markers.js';
-import { rotDeg } from './zoom.js';
+import { afDisplayPoints, afFocusCenter } from './focus-frames.js';
+import { loadedKey } from './shown-bitmap.js';
 
 /** @typedef {import('./loupe-geometry.js').LoupeView} LoupeView */
 /** @typedef {import('./loupe-geometry.js').LoupeCrop} LoupeCrop */
@@ -39,7 +40,6 @@ export let loupeOn = false;
 /** The favourites view switched the loupe on, so leaving it switches it off again. */
 export let loupeFavAuto = false;
 /** The zoom every photo starts with; a saved setting. */
-export let loupeDefaultZoom = 1;
 /** @type {LoupeView} */ export let loupeView = freshView(null);
 /** @type {LoupeCrop|null} */ export let loupeCrop = null;
 /** @type {ReturnType<typeof setTimeout>|null} */ let loupeTimer = null;
@@ -48,12 +48,12 @@ let loupeGen = 0; // a crop decoded for an older generation is dropped
 
 /** @returns {LoupeView} */
 function freshView(key) {
-  return { key, zoom: loupeDefaultZoom, cx: 0.5, cy: 0.5, touched: false };
+  return { key, zoom: getSetting('loupeZoom'), cx: 0.5, cy: 0.5, touched: false };
 }
 
 /** Sets the start zoom of every photo and of the present view; zoom is already valid. */
 export function setLoupeDefaultZoom(zoom) {
-  loupeDefaultZoom = zoom;
+  takeSetting('loupeZoom', zoom);
   loupeView.zoom = zoom;
 }
 
@@ -93,8 +93,14 @@ export function toggleLoupe() {
   if (current()) toast(loupeOn ? 'ピントチェック小窓を表示します' : 'ピントチェック小窓を消しました');
 }
 
+// The favourites view switches the loupe on while it lasts, unless it was on already.
+follow('viewMode', (/** @type {string} */ viewMode) => {
+  if (viewMode === 'fav') enterFavLoupe();
+  else leaveFavLoupe();
+});
+
 /** Switches the loupe on for the favourites view, when it is off. */
-export function enterFavLoupe() {
+function enterFavLoupe() {
   if (loupeOn) return;
   loupeOn = true;
   loupeFavAuto = true;
@@ -102,7 +108,7 @@ export function enterFavLoupe() {
 }
 
 /** Switches the loupe off again when the favourites view switched it on. */
-export function leaveFavLoupe() {
+function leaveFavLoupe() {
   if (!loupeFavAuto) return;
   loupeOn = false;
   loupeFavAuto = false;
@@ -176,7 +182,7 @@ export function drawLoupe() {
   const it = current();
   const crop = hasCropOf(it) ? loupeCrop : null;
   const set = crop && crop.mode === 'af' ? afDisplayPoints(it) : null;
-  const marks = { frames: set ? set.pts : [], opacity: afOpacity, dpr: devicePixelRatioOr1() };
+  const marks = { frames: set ? set.pts : [], opacity: getSetting('afOpacity'), dpr: devicePixelRatioOr1() };
   paintLoupe(sized.ctx, sized.W, sized.H, crop, loupeView, rotDeg(), marks);
   if (crop) loupeSetStatus('');
 }
@@ -278,8 +284,7 @@ export function scheduleLoupeRefresh() {
 /** The chosen zoom becomes every photo's start zoom and is saved. */
 function takeZoom(zoom) {
   loupeView.zoom = zoom;
-  loupeDefaultZoom = zoom;
-  saveKV();
+  setSetting('loupeZoom', zoom);
 }
 
 export function setLoupeZoomPreset(z) {

@@ -1,20 +1,17 @@
 // Focus markers.
 
+import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, afLayer, afNote, mainImg, setText } from '../core/dom.js';
-import { toast } from '../core/toast.js';
+import { toast } from '../i18n/toast.js';
 import { setTrText } from '../i18n/page-text.js';
-import { syncViewChrome } from '../layout/modes.js';
-import { saveKV } from '../library/settings.js';
 import { current } from '../library/view-list.js';
 import { isCanonMake } from '../makernotes/dispatch.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { loadedKey } from './display.js';
+import { afDisplayPoints } from './focus-frames.js';
 import { drawLoupe, loupeOn } from './loupe.js';
+import { loadedKey } from './shown-bitmap.js';
 import { imgBox, zoomS } from './zoom.js';
 
-export let afOn = true;
-/** Opacity of the marker layer, 0.2..1; also the alpha of the loupe's frames. */
-export let afOpacity = 0.4;
 
 const MARKER_MIN_PX = 22;
 const MARKER_MAX_SIDE = 0.22; // of the image's side, unless 22 px already exceed it
@@ -60,7 +57,7 @@ export function updateAfMarker() {
   if (afNote) afNote.hidden = true;
   const it = current();
   afLayer.hidden = true;
-  if (!it || !hasDisp(it) || !afOn || loadedKey !== it.key || it.af === undefined) return;
+  if (!it || !hasDisp(it) || !getSetting('afOn') || loadedKey !== it.key || it.af === undefined) return;
   const set = afDisplayPoints(it);
   if (!set) {
     showNote(noPointsNote(it));
@@ -78,31 +75,29 @@ export function updateAfMarker() {
 /** Marks the markers' button as afOn says. */
 export function syncAfButton() {
   const btn = $('btnAf');
-  if (btn) btn.classList.toggle('active', afOn);
+  if (btn) btn.classList.toggle('active', getSetting('afOn'));
 }
 
 /** Switches the focus markers on or off. */
 export function toggleAf() {
-  afOn = !afOn;
+  setSetting('afOn', !getSetting('afOn'));
   syncAfButton();
   updateAfMarker();
-  saveKV();
-  syncViewChrome();
-  if (current()) toast(afOn ? 'ピント位置マークを表示します' : 'ピント位置マークを消しました');
+  if (current()) toast(getSetting('afOn') ? 'ピント位置マークを表示します' : 'ピント位置マークを消しました');
 }
 
 function applyAfOpacity() {
-  if (afLayer) afLayer.style.opacity = String(afOpacity);
+  if (afLayer) afLayer.style.opacity = String(getSetting('afOpacity'));
 }
 
 export function setAfOn(on) {
-  afOn = on;
+  takeSetting('afOn', on);
   syncAfButton();
 }
 
 /** Sets the marker opacity (0.2..1) and shows it on the slider, its label and the layer. */
 export function setAfOpacity(opacity) {
-  afOpacity = opacity;
+  takeSetting('afOpacity', opacity);
   const percent = String(Math.round(opacity * 100));
   const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
   if (range) range.value = percent;
@@ -115,58 +110,20 @@ export function wireAfOpacity() {
   const range = /** @type {HTMLInputElement|null} */ ($('afOpacityRange'));
   if (!range) return;
   range.addEventListener('input', () => {
-    afOpacity = Number(range.value) / 100;
+    setSetting('afOpacity', Number(range.value) / 100);
     const text = $('afOpacityVal');
     if (text) text.textContent = `${range.value}%`;
     applyAfOpacity();
-    saveKV();
     if (loupeOn) drawLoupe();
   });
 }
 
 /** Switches the focus markers on when they are off. */
 export function ensureAfOn() {
-  if (afOn) return;
-  afOn = true;
+  if (getSetting('afOn')) return;
+  takeSetting('afOn', true);
   const btn = $('btnAf');
   if (btn) btn.classList.add('active');
-}
-
-export const AF_AGGREGATE_THRESHOLD = 20;
-
-/** The frames to draw for a photo: its display points, or one bounding frame for many; null without any. */
-export function afDisplayPoints(it) {
-  const display = it && it.af && it.af.display;
-  if (!display || !display.length) return null;
-  if (display.length <= AF_AGGREGATE_THRESHOLD) return { pts: display, aggregated: false, count: display.length };
-  let x0 = 1;
-  let y0 = 1;
-  let x1 = 0;
-  let y1 = 0;
-  for (const p of display) {
-    x0 = Math.min(x0, p.x - p.w / 2);
-    y0 = Math.min(y0, p.y - p.h / 2);
-    x1 = Math.max(x1, p.x + p.w / 2);
-    y1 = Math.max(y1, p.y + p.h / 2);
-  }
-  x0 = Math.max(0, x0);
-  y0 = Math.max(0, y0);
-  x1 = Math.min(1, x1);
-  y1 = Math.min(1, y1);
-  const frame = { x: (x0 + x1) / 2, y: (y0 + y1) / 2, w: Math.max(0.01, x1 - x0), h: Math.max(0.01, y1 - y0),
-    focus: true, selected: false, aggregated: true };
-  return { pts: [frame], aggregated: true, count: display.length };
-}
-
-/** Centre of the focused points (all points when none is focused), or of the bounding frame; null without points. */
-export function afFocusCenter(it) {
-  const set = afDisplayPoints(it);
-  if (!set) return null;
-  if (set.aggregated) return { cx: set.pts[0].x, cy: set.pts[0].y, aggregated: true };
-  const focused = set.pts.filter((p) => p.focus);
-  const pts = focused.length ? focused : set.pts;
-  const mean = (f) => pts.reduce((sum, p) => sum + f(p), 0) / pts.length;
-  return { cx: mean((p) => p.x), cy: mean((p) => p.y), aggregated: false };
 }
 
 /** Lays the marker layer over the image's layout box with the image's transform. */

@@ -1,15 +1,13 @@
 // The EXIF overlay, the EXIF table and the summary line.
 
+import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, overlay } from '../core/dom.js';
 import { escapeHtml } from '../core/format.js';
 import { setTrText } from '../i18n/page-text.js';
-import { syncViewChrome } from '../layout/modes.js';
-import { saveKV } from '../library/settings.js';
-import { AF_AGGREGATE_THRESHOLD } from './markers.js';
+import { AF_AGGREGATE_THRESHOLD } from './focus-frames.js';
 
 /** @typedef {import('../metadata/display-lines.js').ExifDisplayLines} ExifDisplayLines */
 
-export let overlayOn = true;
 
 const NO_VALUE = '—';
 const SUMMARY_JOIN = '　・　';
@@ -106,7 +104,7 @@ function setSummary(text) {
 export function showExifLoading(item) {
   if (overlay) {
     overlay.innerHTML = fileNameLine(item) + row(escapeHtml('EXIF読み込み中…'));
-    overlay.hidden = !overlayOn;
+    overlay.hidden = !getSetting('overlayOn');
   }
   setTable([['情報', '読み込み中…']]);
   setSummary('読み込み中…');
@@ -136,20 +134,18 @@ export function showExifLines(item, /** @type {ExifDisplayLines} */ lines) {
 
 /** Shows or hides the overlay and marks its button as overlayOn says. */
 export function syncOverlay() {
-  if (overlay) overlay.hidden = !overlayOn;
+  if (overlay) overlay.hidden = !getSetting('overlayOn');
   const btn = $('btnOverlay');
-  if (btn) btn.classList.toggle('active', overlayOn);
+  if (btn) btn.classList.toggle('active', getSetting('overlayOn'));
 }
 
 /** Switches the EXIF overlay on or off. */
 export function toggleOverlay() {
-  overlayOn = !overlayOn;
+  setSetting('overlayOn', !getSetting('overlayOn'));
   syncOverlay();
-  saveKV();
-  syncViewChrome();
 }
 
 export function setOverlayOn(on) {
-  overlayOn = on;
+  takeSetting('overlayOn', on);
   syncOverlay();
 }

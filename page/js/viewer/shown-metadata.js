@@ -3,7 +3,7 @@
 import { mainImg } from '../core/dom.js';
 import { current } from '../library/view-list.js';
 import { exifLines, setFullDims } from '../metadata/display-lines.js';
-import { parseExif, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
+import { mergeOverPreview, parseExif, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
 import { updateLoupe } from './loupe.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLines } from './overlay.js';
@@ -14,13 +14,6 @@ const present = (v) => v !== null && v !== undefined && v !== '';
 function lacksIdentity(r) {
   return !present(r.make) && !present(r.model) && !present(r.datetime) &&
     (r.lat === null || r.lat === undefined) && !present(r.af) && !present(r.afInfo);
-}
-
-/** Every field of the preview, with the RAW body's non-empty fields on top. */
-export function mergeOverPreview(preview, raw) {
-  const merged = { ...preview };
-  for (const [k, v] of Object.entries(raw)) if (v !== null && v !== undefined) merged[k] = v;
-  return merged;
 }
 
 /** The photo's ExifResult: its JPEG, else its main RAW file, completed from the preview. */

@@ -1,13 +1,14 @@
 // Rotation, zoom and pan of the shown photo.
 
 import { $, mainImg, stage } from '../core/dom.js';
-import { toast } from '../core/toast.js';
-import { updateDragRegion } from '../layout/modes.js';
+import { toast } from '../i18n/toast.js';
+import { rotDeg, rotOf, setRotation } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { ensureResolution } from '../pipeline/resolution.js';
 import { dropLoupeCropOf, updateLoupe } from './loupe.js';
-import { afFocusCenter, ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
+import { ensureResolution } from './resolution.js';
+import { afFocusCenter } from './focus-frames.js';
+import { ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
 import {
   FIT_BAND_HI, FIT_BAND_LO, clampAxis, fractionsAt, isFitZoom, isTurned, panForPoint, zoomTransform,
 } from './zoom-math.js';
@@ -15,26 +16,9 @@ import {
 export let zoomS = 1;
 export let panX = 0;
 export let panY = 0;
-/** @type {Map<string, number>} photo key -> clockwise display rotation (90, 180, 270) */
-let rotMap = new Map();
 
 let lastZoomAbs = 1; // the absolute scale the next fit-to-zoom toggle goes to
 export const zoomedIn = () => zoomS > FIT_BAND_HI;
-
-/** A new source shows every photo unturned. */
-export function resetRotations() {
-  rotMap = new Map();
-}
-
-/** Clockwise display rotation of a photo. */
-export function rotOf(item) {
-  return (item && rotMap.get(item.key)) || 0;
-}
-
-/** Display rotation of the current photo. */
-export function rotDeg() {
-  return rotOf(current());
-}
 
 /** The image's layout box in the stage, unaffected by the transform. */
 export function imgBox() {
@@ -132,7 +116,6 @@ function syncZoomBtn() {
     }
     btn.classList.toggle('active', !isFitZoom(zoomS));
   }
-  updateDragRegion();
 }
 
 export function setFit() {
@@ -225,8 +208,7 @@ export function rotateCurrent(dir) {
     return;
   }
   const deg = (rotOf(item) + (dir > 0 ? 90 : 270)) % 360;
-  if (deg) rotMap.set(item.key, deg);
-  else rotMap.delete(item.key);
+  setRotation(item, deg);
   dropLoupeCropOf(item.key);
   applyRotFitConstraints();
   setFit();

@@ -1,12 +1,15 @@
 // The language in effect: found from the setting or the browser, and applied to the whole page.
 
+import { getSetting, takeSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { syncPinButtons } from '../layout/panels.js';
 import { syncFilterCounts, syncSortUI } from '../library/controls.js';
-import { renderChangelog } from './changelog.js';
-import { i18nWalk } from './page-text.js';
-import { langSel } from './settings-ui.js';
-import { LANGS, setUiLang, uiLang } from './translate.js';
+import { renderChangelog } from '../i18n/changelog.js';
+import { i18nWalk } from '../i18n/page-text.js';
+import { LANGS, setUiLang, uiLang } from '../i18n/translate.js';
+
+/** Takes the language setting without saving: start-up's restore. */
+export function setLangSel(lang) { takeSetting('lang', lang); }
 
 /** The browser's preferred languages, else its one language, else English. */
 function browserLanguages() {
@@ -29,7 +32,7 @@ export function detectLang() {
 }
 
 /** The language setting when it names a language, else the browser's. */
-export const resolveLang = () => (LANGS.includes(langSel) ? langSel : detectLang());
+export const resolveLang = () => (LANGS.includes(getSetting('lang')) ? getSetting('lang') : detectLang());
 
 /** Makes the language setting take effect on the whole page, or restores the Japanese texts. */
 export function applyLang() {
@@ -37,7 +40,7 @@ export function applyLang() {
   if (document.documentElement) document.documentElement.lang = uiLang;
   i18nWalk(document);
   const menu = /** @type {HTMLSelectElement|null} */ ($('setLangSel'));
-  if (menu) menu.value = langSel;
+  if (menu) menu.value = getSetting('lang');
   renderChangelog();
   syncPinButtons();
   syncSortUI();

@@ -1,11 +1,12 @@
 // Resolution while zoomed: larger copies and, near 100 %, the file itself.
 
 import { mainImg } from '../core/dom.js';
+import { rotDeg } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
-import { decodeSized, fullReady, sizedCache, urlCache, urlFor } from './caches.js';
-import { devicePixelRatioOr1 } from './decode.js';
-import { hasDisp } from './raw-preview.js';
-import { rotDeg, zoomS } from '../viewer/zoom.js';
+import { decodeSized, fullReady, sizedCache, urlCache, urlFor } from '../pipeline/caches.js';
+import { devicePixelRatioOr1 } from '../pipeline/decode.js';
+import { hasDisp } from '../pipeline/raw-preview.js';
+import { zoomS } from './zoom.js';
 
 let resTimer = null;
 const RES_CHECK_MS = 140;

@@ -1,4 +1,4 @@
-// The opened source's folder and the token of the opening in progress.
+// The opened source: its folder (handle or path), whether it is writable, and the token of the opening in progress.
 
 export let rootHandle = null;
 export let rootName = '';
@@ -38,4 +38,13 @@ export function setRootWritable(on) {
 /** Ends a staged load that is still running: it drops out at its next wait. */
 export function endStagedLoad() {
   desktopLoadToken += 1;
+}
+
+/** The top bar's name of the source before any is opened. */
+export const NO_SOURCE_LABEL = 'フォルダ未選択';
+/** The top bar's name of the source: its label and photo count. */
+export let sourceLabel = NO_SOURCE_LABEL;
+
+export function setSourceLabel(label) {
+  sourceLabel = label;
 }

@@ -2,41 +2,29 @@
 // current photo outward, a few photos at a time, and keeps bursts and places
 // up to date as it goes. A newer scan drops an older one at its next step.
 
+import { settled } from '../core/changes.js';
+import { getSetting } from '../core/settings-store.js';
 import { outwardOrder } from '../core/outward.js';
-import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from './background.js';
-import { computeBursts, renderBursts } from './bursts.js';
-import { addToCluster, placeFilter, renderPlaces, resetPlaces } from './places.js';
-import { itemByKey, items, sortKey } from './records.js';
-import { applyFilter, current, isSet, resortKeepingCurrent } from './view-list.js';
+import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from '../library/background.js';
+import { computeBursts, renderBursts } from '../library/bursts.js';
+import { rootHandle } from '../library/opened-source.js';
+import { addToCluster, placeFilter, renderPlaces, resetPlaces } from '../library/places.js';
+import { itemByKey, items } from '../library/records.js';
+import { beginScanProgress, endScan, nextScan, scanProgress, scanToken } from '../library/scan-state.js';
+import { applyFilter, current, currentKey, isSet, resortKeepingCurrent } from '../library/view-list.js';
 import { autoLoadFavListFromFolder } from '../marks/list-file.js';
 import { parseDateMs, setFullDims } from '../metadata/display-lines.js';
-import { parseExif, prefetchMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
-import { forgetFilmSig, renderFilmstrip } from '../pipeline/filmstrip.js';
-import { extractRawPreview } from '../pipeline/raw-preview.js';
-import { rootHandle } from '../sources/root.js';
-import { mergeOverPreview } from '../viewer/shown-metadata.js';
+import { mergeOverPreview, parseExif, prefetchMetadata, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
+import { forgetFilmSig, renderFilmstrip } from './filmstrip.js';
+import { extractRawPreview } from './raw-preview.js';
 
-/** @typedef {import('./background.js').LoadProgress} LoadProgress */
-/** @typedef {import('./records.js').PhotoItem} PhotoItem */
+/** @typedef {import('../library/records.js').PhotoItem} PhotoItem */
 
 const LOOK_AHEAD = 32; // photos whose heads are asked for in one go, ahead of their reads
 
-/** @type {LoadProgress} */ export let scanProgress = { done: 0, total: 0, active: false };
-export let scanToken = 0;
-export let burstScanning = false;
-
-/** A new scan starts over the new photos; the previous one ends at its next step. */
-export function resetScan() {
-  scanToken += 1;
-  burstScanning = true;
-  scanProgress = { done: 0, total: items.length, active: true };
-}
-
 /** Scans again once a staged load has read every file. */
 export function restartScan() {
-  burstScanning = true;
-  scanToken += 1;
-  scanGps(scanToken);
+  scanGps(nextScan());
 }
 
 const present = (v) => v !== null && v !== undefined && v !== '';
@@ -118,22 +106,16 @@ function fileTime(item) {
   return (item.raws.length && item.raws[0].file.lastModified) || 0;
 }
 
-function currentKey() {
-  const cur = current();
-  return cur ? cur.key : undefined;
-}
-
 /** @param {PhotoItem[]} list the photos the scan has read */
 function finishScan(list) {
-  scanProgress.active = false;
+  endScan();
   updateLoadIndicator();
   renderPlaces();
   if (rootHandle) autoLoadFavListFromFolder();
   for (const it of list) if (!it.ts) it.ts = fileTime(it);
   computeBursts();
-  burstScanning = false;
   renderBursts();
-  if (sortKey === 'date') resortKeepingCurrent();
+  if (getSetting('sortKey') === 'date') resortKeepingCurrent();
   forgetFilmSig();
   renderFilmstrip();
 }
@@ -153,12 +135,15 @@ export async function scanGps(token) {
     delete it.ts;
     delete it.gps;
   }
-  scanProgress = { done: 0, total: list.length, active: true };
+  beginScanProgress(list.length);
   if (hadPlaceFilter) applyFilter(currentKey());
   renderPlaces();
   renderBursts();
   updateLoadIndicator();
 
+  // The reads start after the pass that shows the current photo, which they then read first.
+  await settled();
+  if (!live()) return;
   const queue = outwardOrder(list.length, Math.max(0, list.indexOf(current()))).map((i) => list[i]);
   let askedUpTo = 0;
   const readAll = async (from, to) => {

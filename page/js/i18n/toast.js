@@ -1,7 +1,7 @@
 // The one toast message.
 
-import { $ } from './dom.js';
-import { setTrText, trTextNode } from '../i18n/page-text.js';
+import { $ } from '../core/dom.js';
+import { setTrText, trTextNode } from './page-text.js';
 
 const TOAST_MS = 2600;
 /** @type {ReturnType<typeof setTimeout>|undefined} */ let hideTimer;

@@ -1,29 +1,24 @@
-// Language and text size settings and the settings dialog: every control takes effect and is
-// saved as it changes.
+// The settings dialog (language, text size, marker opacity, cache mode, side panel) and the
+// change log's dialog: every control takes effect and is saved as it changes.
 
+import { commitSettings, getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, click } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { toast } from '../core/toast.js';
-import {
-  SIDE_SECTIONS, applySideLayout, applySideW, filmCollapsed, normSideLayout, refreshAfterPanelResize,
-  setFilmCollapsed, sideLayout,
-} from '../layout/panels.js';
-import { saveKV } from '../library/settings.js';
+import { applySideW, refreshAfterPanelResize } from '../layout/panel-sizes.js';
+import { setFilmCollapsed } from '../layout/panels.js';
+import { SIDE_SECTIONS, normSideLayout } from '../layout/side-layout.js';
+import { applySideLayout } from '../layout/side-sections.js';
 import { preloadAround } from '../pipeline/preload.js';
-import { applyCacheProfile, cacheMode, setCacheMode } from '../pipeline/tiers.js';
-import { afOpacity, setAfOpacity } from '../viewer/markers.js';
-import { closeChangelog, openChangelog } from './changelog.js';
+import { applyCacheProfile, setCacheMode } from '../pipeline/tiers.js';
+import { setAfOpacity } from '../viewer/markers.js';
+import { closeChangelog, openChangelog } from '../i18n/changelog.js';
+import { i18nWalk } from '../i18n/page-text.js';
+import { toast } from '../i18n/toast.js';
+import { uiLang } from '../i18n/translate.js';
 import { applyLang } from './language.js';
-import { i18nWalk } from './page-text.js';
-import { uiLang } from './translate.js';
 
-/** "auto" or a language code. */
-export let langSel = 'auto';
-/** "s", "m" or "l". */
-export let fontSizeSel = 'm';
-
-export function setLangSel(lang) { langSel = lang; }
-export function setFontSizeSel(size) { fontSizeSel = size; }
+/** Takes the text size setting without saving: start-up's restore. */
+export function setFontSizeSel(size) { takeSetting('fontSize', size); }
 
 const FONT_SCALES = { s: 1, m: 1.12, l: 1.28 };
 const SIDE_W_MIN = 240;
@@ -35,10 +30,10 @@ const SIDE_W_UNSET = 384;
 const fontButtons = () => /** @type {HTMLElement[]} */ (Array.from($('setFontRow')?.children || []))
   .filter((btn) => btn.dataset.fs);
 
-/** Sets the text scale of every text from fontSizeSel and marks its button. */
+/** Sets the text scale of every text from the fontSize setting and marks its button. */
 export function applyFontSize() {
-  document.documentElement?.style.setProperty('--fs', String(FONT_SCALES[fontSizeSel] ?? FONT_SCALES.m));
-  for (const btn of fontButtons()) btn.classList.toggle('active', btn.dataset.fs === fontSizeSel);
+  document.documentElement?.style.setProperty('--fs', String(FONT_SCALES[getSetting('fontSize')] ?? FONT_SCALES.m));
+  for (const btn of fontButtons()) btn.classList.toggle('active', btn.dataset.fs === getSetting('fontSize'));
 }
 
 /** The width range's value for a panel width: 384 without one, clamped, on the range's steps. */
@@ -50,19 +45,20 @@ export function sideWidthOnRange(/** @type {number} */ width) {
 const sidePanelWidth = () => document.querySelector('.side')?.getBoundingClientRect().width ?? 0;
 
 function setSectionHidden(/** @type {string} */ id, /** @type {boolean} */ hidden) {
-  if (!sideLayout) return;
-  const hiddenIds = { ...normSideLayout(sideLayout).hidden };
+  const layout = getSetting('sideLayout');
+  if (!layout) return;
+  const hiddenIds = { ...normSideLayout(layout).hidden };
   if (hidden) hiddenIds[id] = true; else delete hiddenIds[id];
-  sideLayout.hidden = hiddenIds;
+  layout.hidden = hiddenIds;
   applySideLayout();
-  saveKV();
+  commitSettings('sideLayout');
 }
 
 /** One check box per side panel section, in default order, checked unless hidden. */
 function fillSectionChecks() {
   const box = $('setSecChecks');
   if (!box) return;
-  const { hidden } = normSideLayout(sideLayout);
+  const { hidden } = normSideLayout(getSetting('sideLayout'));
   box.replaceChildren(...SIDE_SECTIONS.map(({ id, name }) => {
     const label = document.createElement('label');
     const check = document.createElement('input');
@@ -85,10 +81,10 @@ function syncSideWidth() {
 /** Brings every control of the settings dialog up to date. */
 export function syncSettingsUI() {
   const menu = /** @type {HTMLSelectElement|null} */ ($('setLangSel'));
-  if (menu) menu.value = langSel;
+  if (menu) menu.value = getSetting('lang');
   applyFontSize();
-  setAfOpacity(afOpacity);
-  setCacheMode(cacheMode);
+  setAfOpacity(getSetting('afOpacity'));
+  setCacheMode(getSetting('cacheMode'));
   try { applyCacheProfile(); } catch (_) { /* the hint keeps its text */ }
   fillSectionChecks();
   syncSideWidth();
@@ -117,19 +113,17 @@ function wireLanguageMenu() {
   const menu = /** @type {HTMLSelectElement|null} */ ($('setLangSel'));
   if (!menu) return;
   menu.addEventListener('change', () => {
-    langSel = menu.value;
-    saveKV();
+    setSetting('lang', menu.value);
     applyLang();
-    logOp(`表示言語を変更：${langSel}（実効 ${uiLang}）`);
+    logOp(`表示言語を変更：${getSetting('lang')}（実効 ${uiLang}）`);
   });
 }
 
 function wireFontButtons() {
   for (const btn of fontButtons()) {
     btn.addEventListener('click', () => {
-      fontSizeSel = btn.dataset.fs || 'm';
+      setSetting('fontSize', btn.dataset.fs || 'm');
       applyFontSize();
-      saveKV();
       refreshAfterPanelResize();
     });
   }
@@ -140,7 +134,7 @@ function wireCacheMenu() {
   if (!menu) return;
   menu.addEventListener('change', () => {
     setCacheMode(menu.value);
-    saveKV();
+    commitSettings('cacheMode');
     applyCacheProfile();
     preloadAround();
   });
@@ -156,14 +150,15 @@ function wireSideWidth() {
   });
   range.addEventListener('change', () => {
     refreshAfterPanelResize();
-    saveKV();
+    commitSettings('sideRatio');
   });
 }
 
 function resetSideLayout() {
-  if (sideLayout) Object.assign(sideLayout, normSideLayout(null));
+  const layout = getSetting('sideLayout');
+  if (layout) Object.assign(layout, normSideLayout(null));
   applySideLayout();
-  saveKV();
+  commitSettings('sideLayout');
   syncSettingsUI();
   toast('サイドバーを初期状態に戻しました');
 }
@@ -195,5 +190,5 @@ export function initSettingsUI() {
   click('btnChangelogClose', closeChangelog);
   closeOnBackdrop('changelogModal', closeChangelog);
   wireBrandBadge();
-  click('btnBottomPin', () => setFilmCollapsed(!filmCollapsed));
+  click('btnBottomPin', () => setFilmCollapsed(!getSetting('filmCollapsed')));
 }

@@ -1,0 +1,115 @@
+// Change announcements: state code says what changed instead of calling the screen.
+// Views subscribe with on(): they run in one pass on the next animation frame, each at
+// most once per pass however often and under however many of its topics a change was
+// announced. State that must follow at once (a cache forgetting removed photos)
+// subscribes with follow(): it runs inside announce, before announce returns.
+
+/**
+ * The topics, in one place, with what comes with an announcement.
+ * - current: another photo became current (go, goTo); nothing
+ * - viewList: the view list was rebuilt (filters, sort, new or removed records); a zoom to keep, or nothing
+ * - marks: a favourite or deletion mark of the current photo changed; nothing
+ * - viewMode: the view switched between all photos and favourites only; 'all' or 'fav'
+ * - removed: photos left the records (a purge); the Set of their keys
+ * - settings: a saved setting changed; its name
+ * - panels: a panel changed size under a drag; nothing
+ * - cacheCaps: the memory tier's caps of kept images changed; nothing
+ * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'} Topic
+ */
+export const TOPICS = /** @type {const} */ ([
+  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps',
+]);
+
+/** @typedef {Map<Topic, any[]>} Announced what a pass carries: topic → the details announced with it */
+
+/** @type {{ topics: Topic[], fn: (announced: Announced) => void }[]} */
+const subscribers = [];
+/** @type {{ topic: Topic, fn: (detail: any) => void }[]} */
+const followers = [];
+/** @type {Announced} */
+let pending = new Map();
+let scheduled = false;
+/** @type {(() => void)[]} */
+let waiting = [];
+
+// A hidden page gets no animation frames: its pass runs after this long instead.
+const HIDDEN_PAGE_MS = 250;
+
+const nextFrame = (/** @type {() => void} */ fn) => {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    fn();
+  };
+  if (typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(once);
+    setTimeout(once, HIDDEN_PAGE_MS);
+  } else {
+    setTimeout(once, 0);
+  }
+};
+
+/**
+ * Runs fn in the pass after any of the topics was announced.
+ * @param {Topic|Topic[]} topics
+ * @param {(announced: Announced) => void} fn
+ */
+export function on(topics, fn) {
+  subscribers.push({ topics: Array.isArray(topics) ? topics : [topics], fn });
+}
+
+/**
+ * Runs fn at once whenever topic is announced, with the announcement's detail.
+ * @param {Topic} topic
+ * @param {(detail: any) => void} fn
+ */
+export function follow(topic, fn) {
+  followers.push({ topic, fn });
+}
+
+/**
+ * Says that topic changed: its followers run now, its subscribers in the next pass.
+ * @param {Topic} topic
+ * @param {any} [detail] what changed, handed to the subscribers with the topic's other details
+ */
+export function announce(topic, detail) {
+  if (!TOPICS.includes(topic)) throw new Error(`unknown change topic: ${topic}`);
+  for (const follower of followers) if (follower.topic === topic) follower.fn(detail);
+  if (!subscribers.some(({ topics }) => topics.includes(topic))) return;
+  if (!pending.has(topic)) pending.set(topic, []);
+  if (detail !== undefined) pending.get(topic).push(detail);
+  if (scheduled) return;
+  scheduled = true;
+  nextFrame(runPass);
+}
+
+/**
+ * The render pass: every subscriber of an announced topic, in the order they subscribed. A
+ * subscriber that throws does not stop the others; the first error goes on to the page's
+ * error handlers once the pass is done.
+ */
+function runPass() {
+  const announced = pending;
+  pending = new Map();
+  scheduled = false;
+  let failure = null;
+  for (const { topics, fn } of subscribers) {
+    if (!topics.some((topic) => announced.has(topic))) continue;
+    try {
+      fn(announced);
+    } catch (e) {
+      failure = failure || e;
+    }
+  }
+  const settle = waiting;
+  waiting = [];
+  for (const resolve of settle) resolve();
+  if (failure) throw failure;
+}
+
+/** Resolves once nothing announced waits for its pass. */
+export function settled() {
+  if (!scheduled) return Promise.resolve();
+  return new Promise((resolve) => waiting.push(() => resolve(settled())));
+}
