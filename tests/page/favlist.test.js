@@ -450,7 +450,7 @@ function fakeDirHandle(files = {}, { failWrite = false } = {}) {
 
 function openBrowserFolder(page, handle, photoNames) {
   page.context.dirHandle = handle;
-  page.run(`rootHandle = dirHandle; rootName = dirHandle.name; rootWritable = true;
+  page.run(`setRoot(dirHandle, true, null);
     loadEntries(${entries(photoNames)}, dirHandle.name)`);
   return page.run('autoLoadFavListFromFolder()');
 }
@@ -459,8 +459,8 @@ test('browser folder: pre-load and re-apply read the new name first; saves go th
   const handle = fakeDirHandle({ [LIST]: 'b.jpg', [OLD_LIST]: 'a.jpg' });
   const page = openPage();
   page.context.dirHandle = handle;
-  page.run('rootHandle = dirHandle; rootWritable = true');
-  await page.run('preloadFavListFromHandle()');
+  page.run('setRoot(dirHandle, true, null)');
+  await page.run('preloadFavListFromFolder()');
   assert.deepEqual(page.keys('favPreloadNames'), ['b']);
   await openBrowserFolder(page, handle, ['a.jpg', 'b.jpg', 'c.jpg']);
   assert.deepEqual(page.keys('picked'), ['b']);
@@ -510,7 +510,7 @@ test('the manual save writes into the folder, else offers a download; nothing wi
   page.context.URL = { createObjectURL: () => 'blob:x', revokeObjectURL: () => {} };
   page.fakes.document.createElement = () => ({ click() { downloads.push(this.download); }, remove() {} });
   page.fakes.document.body.appendChild = () => {};
-  page.run('rootWritable = false');
+  page.run('setRootWritable(false)');
   await save();
   assert.deepEqual(downloads, [LIST]);
   assert.equal(page.el('toast').textContent, '💾 一覧を .txt で保存しました（1件）');
@@ -562,9 +562,9 @@ test('dropped files with a list file: marks come from the pre-load, found in any
 test('a re-apply whose opening was replaced meanwhile applies nothing', async () => {
   const host = fakeHost({ dirs: { '/a': ['x.jpg'], '/b': ['x.jpg'] }, texts: { [`/a/${LIST}`]: 'x.jpg' } });
   const page = openDesktop(host);
-  page.run("rootPath = '/a'");
+  page.run("setRoot(null, false, '/a')");
   page.run(`loadEntries(${entries(['x.jpg'])}, 'a')`);
-  const late = page.run('desktopAutoLoadFavList()');
+  const late = page.run('autoLoadFavListFromFolder()');
   page.run('endStagedLoad()');
   await late;
   assert.deepEqual(page.keys('picked'), []);

@@ -17,7 +17,7 @@ import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { restartScan } from '../pipeline/scan.js';
-import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
+import { autoLoadFavListFromFolder, flushFavListSave, preloadFavListFromFolder } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
 import { desktopLoadToken, endStagedLoad, learnRootRealPath, setRoot } from '../library/opened-source.js';
 
@@ -87,7 +87,7 @@ async function desktopLoadFolder(dir, startName) {
     }
     const folderTotal = new Set(files.map((f) => photoKey(f.name))).size;
     logOp(`フォルダを開いた：${folderTotal}枚`);
-    await preloadFavListDesktop(dir);
+    await preloadFavListFromFolder();
     if (stale()) return;
 
     startByteLoad(folderTotal);
@@ -111,7 +111,7 @@ async function desktopLoadFolder(dir, startName) {
       updateLoadIndicator();
       const startKey = startName ? photoKey(startName) : null;
       if (startKey && itemByKey(startKey)) applyFilter(startKey);
-      desktopAutoLoadFavList();
+      autoLoadFavListFromFolder();
     };
     const mergeNew = () => {
       mergeLoadedEntries(kept(entries.slice(mergedCount)), label);
@@ -149,7 +149,7 @@ async function desktopLoadFolder(dir, startName) {
       return;
     }
     mergeNew();
-    desktopAutoLoadFavList();
+    autoLoadFavListFromFolder();
     finishLoad();
     restartScan();
   } catch (_) {

@@ -5,7 +5,7 @@ import { $, click } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
 import {
   autoLoadFavListFromFile, autoLoadFavListFromFolder, findFavListFile, flushFavListSave, preloadFavFromFile,
-  preloadFavListFromHandle,
+  preloadFavListFromFolder,
 } from '../marks/list-file.js';
 import { followPickedFolder } from '../marks/sets.js';
 import { openViaDesktopDialog } from './folder-load.js';
@@ -51,7 +51,7 @@ async function openPickedFolder() {
   endStagedLoad();
   const token = desktopLoadToken;
   setRoot(handle, writable, null);
-  await preloadFavListFromHandle();
+  await preloadFavListFromFolder();
   const entries = [];
   for await (const child of handle.values()) {
     if (child.kind !== 'file' || !isPhotoName(child.name)) continue;
