@@ -48,6 +48,7 @@ export function handleFolder(handle, writable) {
     sameAs: (other) => Boolean(handle && other && other.scope().handle === handle),
     scope: () => ({ path: null, handle }),
     async exists(name) {
+      if (!handle) return false;
       try {
         await (await open()).getFileHandle(name);
         return true;
@@ -70,6 +71,7 @@ export function handleFolder(handle, writable) {
     // the browser build's photos are the files its folder handle or input gave
     copy: async (file, name) => writeThroughStream(await open(), name, /** @type {Blob} */ (file.file)),
     async remove(file) {
+      if (!handle) throw new Error('no folder');
       try {
         if (file.handle && typeof file.handle.remove === 'function') await file.handle.remove();
         else if (handle && typeof handle.removeEntry === 'function') await handle.removeEntry(file.name);

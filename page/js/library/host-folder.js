@@ -34,6 +34,7 @@ export function hostFolder(bridge, path) {
     readText: async (name, maxBytes) => String(await call('readTextFile', at(name), { maxBytes })),
     writeText: (name, text) => call('writeTextFile', at(name), text),
     async makeFolder(parts) {
+      if (!path) throw new Error('no folder');
       const dest = parts.reduce(joinPath, /** @type {string} */ (path));
       // A folder that cannot be made shows in the copies into it, each one failing.
       try { await call('mkdir', dest, { recursive: true }); } catch (_) { /* see above */ }
