@@ -37,10 +37,11 @@ interface HostApi {
     ask(text: string, options: { title?: string; kind?: 'info' | 'warning' }): Promise<boolean>;
     message(text: string, options: { title?: string; kind?: 'info' | 'warning' }): Promise<void>;
   };
-  metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array> };
+  metadata?: { jpegHeads(paths: string[]): Promise<Uint8Array>; rawPreview?(path: string): Promise<Uint8Array> };
   image?: {
     render(path: string, options: HostRenderOptions): Promise<HostImage>;
     renderBytes(bytes: ArrayBuffer, options: HostRenderOptions): Promise<HostImage>;
+    keep?(tickets: string[]): Promise<void>;
   };
   opener?: object;
   shell?: object;
@@ -59,6 +60,10 @@ interface HostRenderOptions {
   quality?: number;
   orientation?: number;
   crop?: { x: number; y: number; width: number; height: number };
+  /** The photo the render is for: a later keep() without it stops the render. */
+  ticket?: string;
+  /** False for work ahead of need, which never takes the last free decode worker. */
+  shown?: boolean;
 }
 
 /** A JPEG the host rendered, `width` × `height` pixels. */

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config esbuild libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libturbojpeg0-dev
+packages=(cmake g++ make pkg-config esbuild libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libjson-glib-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev fonts-noto-cjk fonts-noto-color-emoji)
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev webkit2gtk-driver xvfb xauth x11-utils xdotool chromium libimage-exiftool-perl imagemagick

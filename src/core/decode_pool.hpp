@@ -1,7 +1,8 @@
 #pragma once
 // A fixed set of worker threads for image decoding, so no decode runs on the
 // thread that owns the window, and at most a few full-size pictures are in
-// memory at once.
+// memory at once. Work for the photo on screen goes first, and work ahead of
+// it never takes the last free worker; work no longer wanted is dropped.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,8 +13,12 @@
 
 #include "core/jpeg_render.hpp"
 #include "core/result.hpp"
+#include "core/stop_token.hpp"
 
 namespace kivrana {
+
+// Whom a decode is for: the photo on screen, or one decoded ahead of need.
+enum class DecodeLane { shown, ahead };
 
 class DecodePool {
  public:
@@ -36,18 +41,31 @@ class DecodePool {
 
   // Queues the job. Never waits: with queue_limit jobs already waiting the
   // job is refused (and `done` is not called), so a caller on the window's
-  // thread never blocks. A job that throws is answered with an error.
-  Status submit(Job job, Done done);
+  // thread never blocks. A job that throws is answered with an error. Shown
+  // jobs are taken before ahead ones; ahead jobs run on at most all workers
+  // but one (with one worker, on it). A job whose stop is raised before it
+  // runs is answered "no longer wanted" without running; the job itself
+  // watches the stop while it runs.
+  Status submit(Job job, Done done, DecodeLane lane = DecodeLane::shown, StopToken stop = StopToken());
+
+  // Answers the waiting jobs whose stop is raised at once.
+  void drop_stopped();
 
  private:
   struct Task {
     Job job;
     Done done;
+    DecodeLane lane = DecodeLane::shown;
+    StopToken stop;
   };
 
   void work();
+  // The next task a free worker may take, or the queue's end; under the lock.
+  std::deque<Task>::iterator next_task();
 
   const std::size_t queue_limit_;
+  const unsigned ahead_limit_;
+  unsigned ahead_running_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> queue_;

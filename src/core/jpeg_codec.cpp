@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/jpeg_decoder.hpp"
 #include "core/jpeg_scans.hpp"
 
 namespace kivrana {
@@ -47,19 +48,12 @@ Status check_decode_size(int width, int height) {
   return ok_status();
 }
 
-Result<RgbImage> decode_jpeg(std::span<const uint8_t> jpeg, const JpegHeader& header, ScaleFactor factor) {
+Result<RgbImage> decode_jpeg(std::span<const uint8_t> jpeg, const JpegHeader& header, ScaleFactor factor,
+                             const StopToken& stop) {
   if (Status size = check_decode_size(header.width, header.height); !size) return Error{size.error()};
   if (Status scans = check_scan_progression(jpeg); !scans) return Error{scans.error()};
-  const Handle handle(tjInitDecompress());
-  if (!handle) return Error{"cannot start the JPEG decoder"};
   RgbImage image = RgbImage::blank(scaled_size(header.width, factor), scaled_size(header.height, factor));
-  const int failed = tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.pixels.data(), image.width, 0,
-                                   image.height, TJPF_RGB, TJFLAG_LIMITSCANS);
-  // A truncated or slightly damaged file only warns and decodes what is
-  // there, the rest grey, as web engines show such files partially.
-  if (failed != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING) {
-    return codec_error("cannot decode the JPEG image", handle.get());
-  }
+  if (Status decoded = decode_rgb(jpeg, factor, stop, image); !decoded) return decoded.failure();
   return image;
 }
 

@@ -8,6 +8,7 @@
 #include "core/dct_scale.hpp"
 #include "core/result.hpp"
 #include "core/rgb_image.hpp"
+#include "core/stop_token.hpp"
 
 namespace kivrana {
 
@@ -27,7 +28,10 @@ Status check_decode_size(int width, int height);
 
 // The whole picture decoded at the DCT factor, in its stored orientation. A
 // progressive file with scans out of sequence or more than 500 scans fails.
-Result<RgbImage> decode_jpeg(std::span<const uint8_t> jpeg, const JpegHeader& header, ScaleFactor factor);
+// Once `stop` is raised the decode gives up at its next scan row with an
+// error of the code "unavailable".
+Result<RgbImage> decode_jpeg(std::span<const uint8_t> jpeg, const JpegHeader& header, ScaleFactor factor,
+                             const StopToken& stop = StopToken());
 
 // Baseline JPEG with 4:2:0 chroma at quality 1 to 100; no metadata.
 Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& image, int quality);

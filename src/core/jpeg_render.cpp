@@ -43,7 +43,7 @@ bool is_whole(const RgbImage& image, const PixelBox& area, int width, int height
 
 }  // namespace
 
-Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequest& request) {
+Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequest& request, const StopToken& stop) {
   if (request.target_width < 1) return Error{"target width must be positive"};
   if (request.quality < 1 || request.quality > 100) {
     return Error{"JPEG quality out of range: " + std::to_string(request.quality)};
@@ -68,8 +68,8 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
   // full-size render holds at most two copies of the picture.
   RgbImage sized;
   {
-    Result<RgbImage> decoded = decode_jpeg(jpeg, *header, factor);
-    if (!decoded) return Error{decoded.error()};
+    Result<RgbImage> decoded = decode_jpeg(jpeg, *header, factor, stop);
+    if (!decoded) return decoded.failure();
     const PixelBox shown{double(area->x), double(area->y), double(area->x + area->width),
                          double(area->y + area->height)};
     const PixelBox full = stored_box(shown, *orientation, header->width, header->height);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/stop_token.hpp"
 
 namespace kivrana {
 
@@ -45,7 +46,9 @@ struct EncodedImage {
 // The output is target_width wide (capped at the source width, no
 // upscaling) and as high as the proportions give, rounded up as a browser
 // sizes a bitmap resized to a width. Unreadable, damaged beyond a truncation,
-// oversized input and bad requests give an error.
-Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequest& request);
+// oversized input and bad requests give an error; a raised stop gives up
+// during the decode with ErrorCode::unavailable.
+Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequest& request,
+                                 const StopToken& stop = StopToken());
 
 }  // namespace kivrana

@@ -13,11 +13,13 @@ namespace kivrana {
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr std::size_t kRandomLetters = 6;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr mode_t kTempMode = 0600;
 
 // A hidden name with six random letters or digits.
 std::string random_temp_name() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[6] = {};
+  unsigned char random[kRandomLetters] = {};
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     const auto seed = static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid());
     for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 5));
@@ -28,6 +30,19 @@ std::string random_temp_name() {
 }
 
 // An unnamed file is given a name through its /proc entry, which needs no privilege.
+// The prefix and exactly the random part: six letters or digits, nothing more.
+bool has_temp_name(std::string_view name) {
+  if (!name.starts_with(TEMP_FILE_PREFIX)) return false;
+  const std::string_view random = name.substr(TEMP_FILE_PREFIX.size());
+  return random.size() == kRandomLetters && random.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+// What this program's unfinished writes are: a regular file of its own user
+// with the creation's mode and no other name.
+bool is_own_temp_file(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 07777) == kTempMode && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool proc_present() {
@@ -41,7 +56,7 @@ int sync_folder(int folder) { return ::fsync(folder) == 0 ? 0 : errno; }
 
 TempFile::TempFile(int folder) : folder_(folder) {
   if (proc_present()) {
-    fd_ = UniqueFd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    fd_ = UniqueFd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTempMode));
     if (fd_.valid()) return;
     // Also EISDIR and ENOENT: kernels and file systems without O_TMPFILE say so.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) {
@@ -51,9 +66,10 @@ TempFile::TempFile(int folder) : folder_(folder) {
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = random_temp_name();
-    fd_ = UniqueFd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd_ = UniqueFd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTempMode));
     if (fd_.valid()) {
       name_ = std::move(name);
+      ::fchmod(fd_.get(), kTempMode);  // whatever the umask took away: the sweep knows its files by it
       return;
     }
     if (errno != EEXIST) break;
@@ -114,10 +130,10 @@ void sweep_stale_temp_files(int folder) {
   }
   const auto stale_before = std::time(nullptr) - std::chrono::seconds(TEMP_FILE_STALE_AFTER).count();
   while (const dirent* item = ::readdir(dir)) {
-    if (!std::string_view(item->d_name).starts_with(TEMP_FILE_PREFIX)) continue;
+    if (!has_temp_name(item->d_name)) continue;
     struct stat st {};
     if (::fstatat(folder, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_mtime < stale_before) ::unlinkat(folder, item->d_name, 0);
+    if (is_own_temp_file(st) && st.st_mtime < stale_before) ::unlinkat(folder, item->d_name, 0);
   }
   ::closedir(dir);
 }

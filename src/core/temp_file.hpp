@@ -47,8 +47,10 @@ class TempFile {
   bool committed_ = false;
 };
 
-// Removes the regular ".kivrana-write-" files in the folder older than
-// TEMP_FILE_STALE_AFTER; nothing else is touched.
+// Removes the files in the folder that an unfinished write of this program
+// left and that are older than TEMP_FILE_STALE_AFTER: the exact temporary
+// name (prefix and six random letters or digits), a regular file with one
+// name, owned by this user, mode 0600. Nothing else is touched, whatever its name.
 void sweep_stale_temp_files(int folder);
 
 }  // namespace kivrana

@@ -8,6 +8,7 @@
 #include "core/file_ops.hpp"
 #include "core/image_frame.hpp"
 #include "shell/host_service.hpp"
+#include "shell/wanted_renders.hpp"
 
 namespace kivrana {
 
@@ -54,46 +55,105 @@ Result<RenderRequest> read_options(const CallArgs& args, const std::string& comm
   return render;
 }
 
+// Whom a render is for: the photo's ticket (none: the render is never
+// stopped) and whether that photo is on screen.
+struct RenderFor {
+  std::string ticket;
+  DecodeLane lane = DecodeLane::shown;
+};
+
+Result<RenderFor> read_render_for(const CallArgs& args, const std::string& command) {
+  RenderFor wanted;
+  if (args.holds("ticket")) {
+    const auto ticket = args.text("ticket");
+    if (!ticket) return bad_arguments(command + ": the ticket is not a text");
+    wanted.ticket = *ticket;
+  }
+  if (args.holds("shown")) {
+    const auto shown = args.flag("shown");
+    if (!shown) return bad_arguments(command + ": shown is not true or false");
+    wanted.lane = *shown ? DecodeLane::shown : DecodeLane::ahead;
+  }
+  return wanted;
+}
+
 // A picture the decoder refuses is "cannot_decode", so the page may try its own;
-// a request that does not fit the picture stays a bad request.
+// a request that does not fit the picture stays a bad request, a stopped one "unavailable".
 Result<EncodedImage> decoded(Result<EncodedImage> image) {
-  if (!image && image.failure().code != ErrorCode::bad_request) return Error{image.error(), ErrorCode::cannot_decode};
+  if (!image && image.failure().code != ErrorCode::bad_request && image.failure().code != ErrorCode::unavailable)
+    return Error{image.error(), ErrorCode::cannot_decode};
   return image;
 }
 
-Result<EncodedImage> render_file(const FileScope& scope, const std::string& path, const RenderRequest& render) {
+Result<EncodedImage> render_file(const FileScope& scope, const std::string& path, const RenderRequest& render,
+                                 const StopToken& stop) {
   const auto file = scope.locate(path, "render");
   if (!file) return file.failure();
   const auto bytes = read_file(scope, *file, 0, std::nullopt, kMaxFileBytes);
   if (!bytes) return Error{"render: " + bytes.error(), bytes.failure().code};
-  return decoded(render_jpeg(*bytes, render));
+  return decoded(render_jpeg(*bytes, render, stop));
 }
+
+struct Renders {
+  DecodePool pool;
+  // Shared with the pool's tasks, which must not hold the pool itself.
+  std::shared_ptr<WantedRenders> wanted = std::make_shared<WantedRenders>();
+};
 
 Result<HostReply> answer(const Result<EncodedImage>& image) {
   if (!image) return image.failure();
   return HostReply::bytes(framed_image(*image));
 }
 
-// Queues the render; a full queue is refused at once as busy.
-void queue(DecodePool& pool, DecodePool::Job job, const Responder& respond) {
-  const Status queued = pool.submit(std::move(job), [respond](Result<EncodedImage> image) { respond(answer(image)); });
-  if (!queued) respond(queued.failure());
+// Queues the render; a full queue is refused at once as busy. A render with
+// a ticket is known by it until it is answered.
+void queue(const std::shared_ptr<Renders>& renders, const RenderFor& wanted, const StopToken& stop,
+           DecodePool::Job job, const Responder& respond) {
+  if (!wanted.ticket.empty()) renders->wanted->add(wanted.ticket, stop);
+  const auto forget = [known = renders->wanted, ticket = wanted.ticket, stop] {
+    if (!ticket.empty()) known->remove(ticket, stop);
+  };
+  const Status queued = renders->pool.submit(
+      std::move(job), [respond, forget](Result<EncodedImage> image) {
+        forget();
+        respond(answer(image));
+      },
+      wanted.lane, stop);
+  if (!queued) {
+    forget();
+    respond(queued.failure());
+  }
 }
 
-Operation render(std::shared_ptr<DecodePool> pool, std::shared_ptr<const FileScope> scope) {
-  return [pool, scope](const HostCall& call, Responder respond) {
+Operation render(std::shared_ptr<Renders> renders, std::shared_ptr<const FileScope> scope) {
+  return [renders, scope](const HostCall& call, Responder respond) {
     auto options = read_options(call.args, call.request.command);
     if (!options) return respond(options.failure());
+    auto wanted = read_render_for(call.args, call.request.command);
+    if (!wanted) return respond(wanted.failure());
     auto path = call.args.text("path");
     if (!path) return respond(bad_arguments("render: the path is missing"));
-    queue(*pool, [scope, path = std::move(*path), options = *options] { return render_file(*scope, path, options); },
+    const StopToken stop;
+    queue(renders, *wanted, stop,
+          [scope, path = std::move(*path), options = *options, stop] { return render_file(*scope, path, options, stop); },
           respond);
   };
 }
 
+// The photos the page still wants, by ticket: renders for any other stop.
+Operation keep(std::shared_ptr<Renders> renders) {
+  return [renders](const HostCall& call, Responder respond) {
+    const auto tickets = call.args.texts("tickets");
+    if (!tickets) return respond(bad_arguments("keep: the tickets are missing"));
+    renders->wanted->keep_only({tickets->begin(), tickets->end()});
+    renders->pool.drop_stopped();
+    respond(HostReply::null());
+  };
+}
+
 // The body: the options' length (4 bytes, little-endian), the options as JSON, the JPEG.
-Operation render_bytes(std::shared_ptr<DecodePool> pool) {
-  return [pool](const HostCall& call, Responder respond) {
+Operation render_bytes(std::shared_ptr<Renders> renders) {
+  return [renders](const HostCall& call, Responder respond) {
     const HostRequest& request = call.request;
     const auto frame = split_framed_request(request.body);
     if (!frame) return respond(bad_arguments("renderBytes: " + frame.error()));
@@ -103,16 +163,21 @@ Operation render_bytes(std::shared_ptr<DecodePool> pool) {
     if (!args) return respond(args.failure());
     auto options = read_options(*args, request.command);
     if (!options) return respond(options.failure());
+    auto wanted = read_render_for(*args, request.command);
+    if (!wanted) return respond(wanted.failure());
     std::vector<uint8_t> jpeg(frame->image.begin(), frame->image.end());
-    queue(*pool, [jpeg = std::move(jpeg), options = *options] { return decoded(render_jpeg(jpeg, options)); }, respond);
+    const StopToken stop;
+    queue(renders, *wanted, stop,
+          [jpeg = std::move(jpeg), options = *options, stop] { return decoded(render_jpeg(jpeg, options, stop)); },
+          respond);
   };
 }
 
 }  // namespace
 
 HostService image_service(std::shared_ptr<const FileScope> scope) {
-  auto pool = std::make_shared<DecodePool>();
-  return {"image", {{"render", render(pool, scope)}, {"renderBytes", render_bytes(pool)}}};
+  auto renders = std::make_shared<Renders>();
+  return {"image", {{"render", render(renders, scope)}, {"renderBytes", render_bytes(renders)}, {"keep", keep(renders)}}};
 }
 
 }  // namespace kivrana

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/embedded_jpegs.hpp"
 #include "core/file_ops.hpp"
 #include "core/metadata_head.hpp"
 #include "shell/worker_pool.hpp"
@@ -35,13 +36,36 @@ Operation packed_heads(std::shared_ptr<const FileScope> scope, HeadKind kind, st
   };
 }
 
+// The embedded JPEGs a RAW file's preview is chosen from, cut out of its
+// first bytes (never more than the preview search reads, a window at a
+// time), so that only they reach the page.
+Operation raw_preview(std::shared_ptr<const FileScope> scope) {
+  return [scope](const HostCall& call, Responder respond) {
+    auto path = call.args.text("path");
+    if (!path) return respond(bad_arguments("rawPreview: the path is missing"));
+    run_in_worker([scope, path = std::move(*path), respond] {
+      const auto file = scope->locate(path, "rawPreview");
+      if (!file) return respond(file.failure());
+      const ReadRange read = [&](uint64_t offset, uint64_t length) {
+        return read_file(*scope, *file, offset, length, length);
+      };
+      const auto segments = scan_embedded_jpegs(PREVIEW_SEARCH_BYTES, read);
+      auto packed = segments ? pack_preview_candidates(preview_candidates(*segments), read)
+                             : Result<std::string>(segments.failure());
+      if (!packed) return respond(Error{"rawPreview: " + packed.error(), packed.failure().code});
+      respond(HostReply::bytes(std::move(*packed)));
+    });
+  };
+}
+
 }  // namespace
 
 HostService metadata_service(std::shared_ptr<const FileScope> scope) {
   return {"metadata",
           {{"jpegHeads", packed_heads(scope, HeadKind::jpeg, "jpegHeads")},
            {"rawHeads", packed_heads(scope, HeadKind::raw, "rawHeads")},
-           {"cr3Heads", packed_heads(scope, HeadKind::cr3, "cr3Heads")}}};
+           {"cr3Heads", packed_heads(scope, HeadKind::cr3, "cr3Heads")},
+           {"rawPreview", raw_preview(scope)}}};
 }
 
 }  // namespace kivrana

@@ -22,6 +22,7 @@
 #include "shell/application.hpp"
 #include "shell/command_router.hpp"
 #include "shell/host_services.hpp"
+#include "shell/instance_limit.hpp"
 #include "shell/launch_file.hpp"
 #include "shell/setup_hook.hpp"
 
@@ -78,7 +79,8 @@ int run_program(int argc, char** argv, UpdaterSettings updater, UpdateTransport 
   const auto own_file = read_own_executable();
   const std::filesystem::path executable = own_file ? *own_file : std::filesystem::path();
   const ProcessTable table = ProcessTable::take();
-  const bool too_many = !register_instance(pid, table);
+  // Over the limit the message is all: no window, and no folder is opened or swept.
+  if (!register_instance(pid, table)) return refuse_another_instance();
   std::error_code no_working_dir;
   const auto working_dir = std::filesystem::current_path(no_working_dir);
   auto launch_path = launch_file_of(args, no_working_dir ? std::string() : working_dir.string());
@@ -91,7 +93,7 @@ int run_program(int argc, char** argv, UpdaterSettings updater, UpdateTransport 
   AppBuilder builder;
   builder.manage(launch);
   builder.manage(handle);
-  builder.setup([too_many](Application& app) { setup_hook(app, too_many); });
+  builder.setup(setup_hook);
   ServiceContext services{scope,
                           handle,
                           std::vector<std::string>(args.begin() + (argc > 0), args.end()),

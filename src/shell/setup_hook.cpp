@@ -1,7 +1,5 @@
 #include "shell/setup_hook.hpp"
 
-#include <cstdlib>
-
 #include "core/window_fit.hpp"
 #include "shell/application.hpp"
 #include "shell/launch_file.hpp"
@@ -9,14 +7,6 @@
 namespace kivrana {
 
 namespace {
-
-[[noreturn]] void refuse_another_instance() {
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
-                                          "Kivranaはすでに3つ起動しています。同時に開けるのは3つまでです。");
-  gtk_window_set_title(GTK_WINDOW(box), "Kivrana");
-  gtk_dialog_run(GTK_DIALOG(box));
-  std::exit(0);
-}
 
 // GTK measures the monitor and the window in logical pixels; the fit takes physical ones.
 void fit_and_centre(GtkWindow* window, const WindowDefinition& def) {
@@ -40,8 +30,7 @@ void fit_and_centre(GtkWindow* window, const WindowDefinition& def) {
 
 }  // namespace
 
-void setup_hook(Application& app, bool too_many) {
-  if (too_many) refuse_another_instance();
+void setup_hook(Application& app) {
   GtkWindow* window = app.window(MAIN_WINDOW_LABEL);
   if (!window) return;
   // A photo from the command line opens in the frameless view mode.

@@ -280,22 +280,63 @@ TEST_F(FileAccessTest, AFolderSwappedForALinkLeadsNowhereOutside) {
   EXPECT_EQ(text_of(outside() / "inner.jpg"), "OUTSIDE");
 }
 
-TEST_F(FileAccessTest, OpeningAFolderSweepsOnlyStaleTemporaryFiles) {
+// Only what an unfinished write of this program leaves is swept: its exact
+// name, a regular file with one name, this user's, mode 0600, stale. A
+// user's file named like it differs in one of these and stays.
+TEST_F(FileAccessTest, OpeningAFolderSweepsOnlyItsOwnStaleTemporaryFiles) {
   const fs::path folder = base_ / "card";
-  fs::create_directories(folder / ".kivrana-write-dir");
-  write(folder / ".kivrana-write-old", "killed save");
-  write(folder / ".kivrana-write-new", "save running");
+  fs::create_directories(folder);
   write(folder / "IMG_0001.JPG", "photo");
-  fs::create_symlink(folder / "IMG_0001.JPG", folder / ".kivrana-write-link");
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool stale;
+    bool swept;
+  };
+  const Case cases[] = {
+      {".kivrana-write-Ab12cD", 0600, true, true},     // a killed save
+      {".kivrana-write-Xy34eF", 0600, false, false},   // a save running
+      {".kivrana-write-old", 0600, true, false},       // too short for the random part
+      {".kivrana-write-Ab12cDe", 0600, true, false},   // too long
+      {".kivrana-write-Ab-2cD", 0600, true, false},    // not letters and digits
+      {".kivrana-write-notes", 0644, true, false},     // a user's file
+      {".kivrana-write-Gh56iJ", 0644, true, false},    // the exact pattern, a user's mode
+      {".kivrana-write-Kl78mN", 0400, true, false},
+      {"x.kivrana-write-Op90qR", 0600, true, false},
+  };
   const auto old = std::chrono::system_clock::now() - TEMP_FILE_STALE_AFTER - 1min;
   const utimbuf times{std::chrono::system_clock::to_time_t(old), std::chrono::system_clock::to_time_t(old)};
-  for (const char* name : {".kivrana-write-old", ".kivrana-write-dir", "IMG_0001.JPG"})
-    ASSERT_EQ(::utime((folder / name).c_str(), &times), 0);
+  const auto make = [&](const fs::path& path, mode_t mode, bool stale) {
+    write(path, "bytes");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    if (stale) {
+      ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    }
+  };
+  for (const Case& c : cases) make(folder / c.name, c.mode, c.stale);
+  // Right in every other way, but a directory, a link, a file with a second name, another user's.
+  fs::create_directories(folder / ".kivrana-write-Dir000");
+  ASSERT_EQ(::chmod((folder / ".kivrana-write-Dir000").c_str(), 0600), 0);
+  ASSERT_EQ(::utime((folder / ".kivrana-write-Dir000").c_str(), &times), 0);
+  fs::create_symlink(folder / "IMG_0001.JPG", folder / ".kivrana-write-Link00");
+  make(folder / "kept-photo.jpg", 0600, true);
+  fs::create_hard_link(folder / "kept-photo.jpg", folder / ".kivrana-write-Hard00");
+  std::set<std::string> expected{"IMG_0001.JPG", "kept-photo.jpg", ".kivrana-write-Dir000", ".kivrana-write-Link00",
+                                 ".kivrana-write-Hard00"};
+  if (::geteuid() == 0) {
+    make(folder / ".kivrana-write-Other0", 0600, true);
+    ASSERT_EQ(::lchown((folder / ".kivrana-write-Other0").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::utime((folder / ".kivrana-write-Other0").c_str(), &times), 0);
+    expected.insert(".kivrana-write-Other0");
+  }
+  for (const Case& c : cases) {
+    if (!c.swept) expected.insert(c.name);
+  }
 
   ASSERT_TRUE(scope_.allow_root(folder).ok());
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{".kivrana-write-dir", ".kivrana-write-link", ".kivrana-write-new", "IMG_0001.JPG"}));
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

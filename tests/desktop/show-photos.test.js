@@ -37,7 +37,8 @@ const WATCH_RENDERS = `
   const invoke = __HOST__.core.invoke;
   __HOST__.core.invoke = (command, args) => {
     const answer = invoke(command, args);
-    if (command === 'image.render') answer.then(() => rendered.push(args.path.split('/').pop()), () => {});
+    // Sized copies only: a 192 px filmstrip thumbnail of the same file is not the copy shown.
+    if (command === 'image.render' && args.width > 192) answer.then(() => rendered.push(args.path.split('/').pop()), () => {});
     return answer;
   };
   return !document.getElementById('mainImg').getAttribute('src');`;
@@ -52,6 +53,8 @@ const RENDERED = `
 const NEXT_FROM_CACHE = `
   const before = document.getElementById('mainImg').src;
   document.getElementById('btnNext').click();
+  // shown in the frame after the click
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const after = document.getElementById('mainImg').src;
   return { changedAtOnce: after !== before, name: document.getElementById('curName').textContent,
            position: document.getElementById('curOverlayPos').textContent };`;
@@ -66,7 +69,7 @@ test('the launch photo is shown and the arrow buttons page through its folder', 
     assert.deepEqual(launch, { name: 'IMG_05.jpg', width: launch.width, complete: true, src: 'blob:', stageHidden: false });
     assert.ok(launch.width > 0);
 
-    // preloaded neighbours swap in within the click
+    // preloaded neighbours swap in within the frame after the click
     assert.ok(await app.execute(RENDERED, ['IMG_06.jpg']), 'the next photo was decoded ahead');
     assert.deepEqual(await app.execute(NEXT_FROM_CACHE), { changedAtOnce: true, name: 'IMG_06.jpg', position: `6 / ${PHOTOS}` });
     assert.equal((await app.execute(SHOWN, ['IMG_06.jpg'])).name, 'IMG_06.jpg');

@@ -148,7 +148,7 @@ class DesktopApp {
   // page has drawn the frame after the earlier scripts: the page redraws what they changed in it.
   execute(script, args = []) {
     const framed = 'const args = arguments; return new Promise((resolve) => { requestAnimationFrame(() => resolve());'
-      + ` setTimeout(resolve, 250); }).then(() => (function () { ${script}\n}).apply(null, args));`;
+      + ` setTimeout(resolve, 250); }).then(() => (async function () { ${script}\n}).apply(null, args));`;
     return this.command('POST', '/execute/sync', { script: framed, args });
   }
 

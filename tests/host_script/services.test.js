@@ -88,6 +88,15 @@ test('a render sends its options and unframes the sized copy', async () => {
   assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 640, quality: 0.9, orientation: 6 });
 });
 
+test('a render names its photo and lane; keep sends the photos still wanted', async () => {
+  const { host, calls } = loadHost((command) => (command === 'image.keep' ? json(null) : framedAnswer(1, 1, new Uint8Array([0xff]))));
+  await host.image.render('/p/a.jpg', { width: 30, ticket: 'IMG_0001', shown: 0 });
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.jpg', width: 30, ticket: 'IMG_0001', shown: false });
+  assert.equal(await host.image.keep(['IMG_0001', 7]), undefined);
+  assert.equal(calls[1].command, 'image.keep');
+  assert.deepEqual(argsOf(calls[1]), { tickets: ['IMG_0001', '7'] });
+});
+
 test('a crop travels as its four numbers, in the options of both renders', async () => {
   const { host, calls } = loadHost(() => framedAnswer(1, 1, new Uint8Array([0xff])));
   const crop = { x: 10, y: '20', width: 30, height: 40, extra: 1 };
@@ -130,6 +139,15 @@ test('message and ask share the message operation; ask is true only for yes', as
     { text: '削除しますか？', buttons: 'yesNo' },
     { text: '削除しますか？', buttons: 'yesNo' },
   ]);
+});
+
+test('a RAW file\'s preview JPEGs are asked for by its path and come back as bytes', async () => {
+  const { host, calls } = loadHost(() => bytes(new Uint8Array([0, 0, 0, 0])));
+  const out = await host.metadata.rawPreview('/p/a.nef');
+  assert.ok(out instanceof Uint8Array);
+  assert.deepEqual([...out], [0, 0, 0, 0]);
+  assert.equal(calls[0].command, 'metadata.rawPreview');
+  assert.deepEqual(argsOf(calls[0]), { path: '/p/a.nef' });
 });
 
 test('each kind of head sends the paths as texts and hands back the packed bytes', async () => {

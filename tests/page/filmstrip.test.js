@@ -272,7 +272,7 @@ test('a busy host is asked again for a thumbnail; only a failed decode shows the
     if (c.shows === 'thumbnail') assert.ok(!imgOf(tiles(page)[0]).src, `${c.name}: nothing while the host is busy`);
     await drain(page, 2000);
     assert.equal(thumbs.length, c.thumbs, c.name);
-    assert.deepEqual({ ...thumbs[0] }, { width: 192, quality: 0.82 }, c.name);
+    assert.deepEqual({ ...thumbs[0] }, { width: 192, quality: 0.82, shown: false }, c.name);
     const shown = page.urls.blobs.get(imgOf(tiles(page)[0]).src);
     if (c.shows === 'thumbnail') assert.equal(shown.size, 4, `${c.name}: the host's JPEG`);
     else assert.equal(shown, page.run("itemByKey('a').jpg"), c.name);

@@ -33,7 +33,7 @@ test('markers wait for the photo\'s own bitmap and its metadata', async () => {
   assert.equal(draw(page, { af: undefined }).note, null);
   let r = draw(page, { af });
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [false, 1, null]);
-  page.run("loadedKey = 'p0'");
+  page.run("setLoadedKey('p0')");
   r = draw(page, { af });
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [true, 0, null], 'another photo\'s bitmap on the stage');
 });

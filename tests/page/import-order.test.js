@@ -14,7 +14,9 @@ const PAGE_JS = path.join(__dirname, '..', '..', 'page', 'js');
 const LEVELS = [
   ['core', 'host'],
   ['i18n'],
-  ['metadata', 'makernotes'],
+  // the metadata reader calls the maker readers, which read with the bounded byte reads of core
+  ['makernotes'],
+  ['metadata'],
   ['library', 'marks'],
   ['pipeline'],
   // layout refits the photo when a panel changes size and drives the viewer from the view-mode controls

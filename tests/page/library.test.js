@@ -136,7 +136,7 @@ test('filter chain: place, then composition, then favourites view over group; id
   const page = openPage();
   withItems(page, ['a.jpg', 'b.jpg', 'b.cr3', 'c.jpg', 'd.jpg', 'e.cr3']);
   const view = (setup) => {
-    page.run(`placeFilter = null; groupFilter = null; viewMode = 'all'; picked = new Map(); ${setup}; applyFilter();`);
+    page.run(`placeFilter = null; groupFilter = null; setViewModeState('all'); picked = new Map(); ${setup}; applyFilter();`);
     return keysOf(page.get('viewList')).join('');
   };
   page.run(`clusters = [{ id: 0, lat: 1, lon: 2, keys: ['a', 'b', 'e'] }];
@@ -150,7 +150,7 @@ test('filter chain: place, then composition, then favourites view over group; id
   page.el('filterSel').value = 'jpg';
   assert.equal(view('placeFilter = 0'), 'a', 'the composition applies after the place');
   page.el('filterSel').value = 'all';
-  assert.equal(view("viewMode = 'fav'; picked.set('a', true); picked.set('d', true); groupFilter = 0"), 'ad',
+  assert.equal(view("setViewModeState('fav'); picked.set('a', true); picked.set('d', true); groupFilter = 0"), 'ad',
     'the favourites view ignores the group filter');
 });
 
@@ -219,7 +219,7 @@ test('jumpToKey clears the place, group, composition and favourites view for a p
   withItems(page, ['a.jpg', 'b.jpg', 'c.cr3']);
   page.el('filterSel').value = 'jpg';
   page.run(`clusters = [{ id: 0, lat: 0, lon: 0, keys: ['a'] }]; placeFilter = 0; groupFilter = 3;
-            viewMode = 'fav'; setViewMode = (m) => { viewMode = m; }; picked.set('a', true); applyFilter();`);
+            setViewModeState('fav'); setViewMode = (m) => { setViewModeState(m); }; picked.set('a', true); applyFilter();`);
   page.run("jumpToKey('c')");
   assert.deepEqual([page.get('placeFilter'), page.get('groupFilter'), page.get('viewMode'), page.el('filterSel').value],
     [null, null, 'all', 'all']);

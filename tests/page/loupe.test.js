@@ -255,7 +255,7 @@ test('without a full size the crop comes from the bitmap on the stage', async ()
   const page = await loupePage();
   page.run('for (const it of items) { delete it.fullW; delete it.fullH; }');
   Object.assign(page.el('mainImg'), { naturalWidth: 1500, naturalHeight: 1000 });
-  page.run("loadedKey = 'a'");
+  page.run("setLoadedKey('a')");
   setAf(page, { display: [pt(0.5, 0.5)] });
   await settle(page);
   const crop = page.get('loupeCrop');

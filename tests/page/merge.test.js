@@ -90,7 +90,7 @@ function loadInBatches({ sortKey, sortDir, view, flipSortAt }) {
   for (const key of FAV_LEDGER) page.run(`pickedNames.set(${JSON.stringify(key)}, true)`);
   if (view !== 'fav') page.el('filterSel').value = view;
   page.run("loadEntries(__batches[0], 'p')");
-  if (view === 'fav') page.run("viewMode = 'fav'");
+  if (view === 'fav') page.run("setViewModeState('fav')");
   page.run(`applyFilter(${JSON.stringify(VIEWS[view])})`);
   const scanTs = {};
   const read = [...BATCHES[0]];

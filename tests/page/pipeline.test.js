@@ -88,7 +88,7 @@ test('fit width: stage width times pixel ratio, larger side when turned, capped 
   ];
   for (const [w, h, dpr, rot, fullW, expected] of cases) {
     const page = openViewerPage({ stage: { w, h }, devicePixelRatio: dpr });
-    page.run(`rotMap.set('p', ${rot})`);
+    page.run(`setRotation({ key: 'p' }, ${rot})`);
     assert.equal(page.run(`fitTargetW({ key: 'p', fullW: ${fullW} })`), expected, JSON.stringify({ w, h, dpr, rot, fullW }));
   }
 });

@@ -124,7 +124,7 @@ test('a load carries marks over, leaves the favourites view and announces the co
   page.run(`loadEntries([{ file: { name: 'a.jpg', size: 5 } }, { file: { name: 'c.jpg', size: 4 } }], 'Before');
     delSet('a', true); delSet('c', true);
     pickedNames.set('b', true); favPreloadNames.set('c', true);
-    picked.set('old', true); viewMode = 'fav'; placeFilter = 0; groupFilter = 1;`);
+    picked.set('old', true); setViewModeState('fav'); placeFilter = 0; groupFilter = 1;`);
   const before = page.get('scanToken');
   page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg', 'c.cr3', 'c.jpg', 'notes.txt'].map((name) => ({ file: { name, size: 5 } })))}, 'Trip')`);
   assert.deepEqual(plain([...page.get('picked').keys()]), ['b', 'c']);
@@ -166,7 +166,7 @@ test('a source without photos shows the empty state and hides everything of the 
 test('a new source leaves no state of the previous one in any part of the page', () => {
   const page = openPage();
   page.run(`loadEntries(${JSON.stringify(['a.jpg', 'b.jpg'].map((name) => ({ file: { name, size: 5 } })))}, 'Old');
-    go(1); rotMap.set('b', 90); exifCache.set('b.jpg5', { make: 'X' }); navDir = 1; shownKey = 'b'; loadedKey = 'b';
+    go(1); setRotation({ key: 'b' }, 90); exifCache.set('b.jpg5', { make: 'X' }); setNavDir(1); shownKey = 'b'; setLoadedKey('b');
     sizedCache.set('b', { url: 'blob:b', w: 100, h: 50, t: 1 }); urlCache.set('b', 'blob:full');
     byteLoad.active = true; totalOverride = 40; clusters = [{ id: 0, lat: 1, lon: 2, keys: ['b'] }];
     burstGroups = [{ id: 0, keys: ['a', 'b'], start: 0, end: 1 }]; itemGroup.set('b', 0);`);

@@ -25,7 +25,7 @@ test('go wraps at both ends, steps of 10 included; goTo clamps and refits the sa
   for (const [n, start, call, index, dir] of cases) {
     const page = openViewerPage();
     await page.openPhotos(photoFiles(names(n)));
-    page.run(`curIdx = ${start}; navDir = 0; ${call}`);
+    page.run(`curIdx = ${start}; setNavDir(0); ${call}`);
     page.settle();
     assert.deepEqual([page.get('curIdx'), page.get('navDir')], [index, dir], `${call} from ${start} of ${n}`);
     assert.equal(page.el('curName').textContent, `p${index}.jpg`);
@@ -33,7 +33,7 @@ test('go wraps at both ends, steps of 10 included; goTo clamps and refits the sa
 
   const page = openViewerPage();
   await page.openPhotos(photoFiles(names(3)));
-  page.run('globalThis.fits = 0; setFit = () => { fits += 1; }; navDir = 1; goTo(0)');
+  page.run('globalThis.fits = 0; setFit = () => { fits += 1; }; setNavDir(1); goTo(0)');
   page.settle();
   page.run('go(0)');
   page.settle();
@@ -157,7 +157,7 @@ test('the load listener credits only the bitmap the page gave to the image', asy
     page.el('mainImg').src = src;
     assert.equal(load(), null, src);
   }
-  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; rotMap.set('p1', 90)");
+  page.run("globalThis.fits = 0; setFit = () => { fits += 1; }; setRotation({ key: 'p1' }, 90)");
   load();
   assert.equal(page.context.fits, 1, 'a turned photo at fit is refitted to its loaded size');
 });

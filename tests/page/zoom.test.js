@@ -68,7 +68,7 @@ test('point and image fraction convert both ways under every rotation', async ()
 test('the transform puts the chosen image point under the chosen stage point, turned or not', async () => {
   for (const rot of ROTATIONS) {
     const page = await zoomPage();
-    page.run(`rotMap.set(current().key, ${rot}); setZoomRel(4, 0.3, 0.6, 400, 300)`);
+    page.run(`setRotation(current(), ${rot}); setZoomRel(4, 0.3, 0.6, 400, 300)`);
     const p = projected(page, 0.3, 0.6);
     near(p.x, 400, `x at ${rot}°`, 1e-6);
     near(p.y, 300, `y at ${rot}°`, 1e-6);
@@ -123,7 +123,7 @@ test('the wheel keeps the pixel under the pointer, snaps back to fit, goes below
   // the turned photo is laid out within its rotation limits (700 wide on a 700 high stage)
   for (const [rot, layout] of [[0, {}], [90, { imgW: 700, imgH: 467 }]]) {
     const page = await zoomPage(layout);
-    if (rot) page.run(`rotMap.set(current().key, ${rot}); setFit()`);
+    if (rot) page.run(`setRotation(current(), ${rot}); setFit()`);
     const before = page.run('cursorFractions(450, 300)');
     const ev = wheel(page, 450, 300, -800);
     assert.equal(ev.prevented, true);
@@ -216,7 +216,7 @@ test('the focus zoom says what is missing, switches the markers on and centres t
 test('double-click: fit and back, about the focus centre or the clicked pixel; buttons are left alone', async () => {
   const dbl = (page, x, y, target = page.el('mainImg')) => fire(page, 'dblclick', { clientX: x, clientY: y, target });
   const page = await zoomPage();
-  page.run("rotMap.set(current().key, 90); applyRotFitConstraints(); setFit()");
+  page.run("setRotation(current(), 90); applyRotFitConstraints(); setFit()");
   const f = page.run('cursorFractions(450, 380)');
   dbl(page, 450, 380);
   near(page.get('zoomS'), 6, 'to 100 %');

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "../progressive_jpeg.hpp"
 
 #include "../core/jpeg_test_images.hpp"
 #include "answers.hpp"
@@ -78,6 +83,68 @@ TEST(ImageService, ABadCropIsABadRequest) {
     EXPECT_EQ(reply.status, 400) << crop;
     EXPECT_NE(reply.body.find(R"("code":"bad_request")"), std::string::npos) << crop << ": " << reply.body;
   }
+}
+
+// Calls an operation of the service with a JSON body; the reply arrives through `reply`.
+void call(const HostService& service, const std::string& op, const std::string& body, std::optional<HostReply>& reply) {
+  const HostRequest request{"image." + op, "application/json", body, {}};
+  auto args = CallArgs::parse(request);
+  ASSERT_TRUE(args.ok()) << body;
+  service.operations.at(op)(HostCall{request, *args}, answer_into(reply));
+}
+
+// Renders of photos the page no longer keeps stop, running or waiting;
+// the kept ones and those without a ticket are answered with their picture.
+TEST(ImageService, RendersOfPhotosNoLongerKeptStop) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/kivrana-keep-XXXXXX";
+  const fs::path root = ::mkdtemp(pattern);
+  const auto slow = test::progressive_jpeg(4096, 4096, 4);
+  std::ofstream(root / "slow.jpg", std::ios::binary).write(reinterpret_cast<const char*>(slow.data()),
+                                                            static_cast<std::streamsize>(slow.size()));
+  std::ofstream(root / "small.jpg", std::ios::binary) << turned_jpeg();
+  auto scope = std::make_shared<FileScope>();
+  ASSERT_TRUE(scope->allow_root(root).ok());
+  const HostService service = image_service(scope);
+  const auto render = [&](const char* file, const std::string& extra) {
+    return R"({"path":")" + (root / file).string() + R"(","width":512)" + extra + "}";
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string extra;
+    int status;
+  };
+  const Case cases[] = {
+      {"running, another photo kept", "slow.jpg", R"(,"ticket":"a")", 501},
+      {"ahead of need, another photo kept", "slow.jpg", R"(,"ticket":"b","shown":false)", 501},
+      {"kept", "small.jpg", R"(,"ticket":"kept")", 200},
+      {"without a ticket", "small.jpg", "", 200},
+  };
+  std::vector<std::optional<HostReply>> replies(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) call(service, "render", render(cases[i].file, cases[i].extra), replies[i]);
+  std::optional<HostReply> kept;
+  call(service, "keep", R"({"tickets":["kept"]})", kept);
+  ASSERT_TRUE(wait_for(kept));
+  EXPECT_EQ(kept->status, 200);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(wait_for(replies[i])) << cases[i].name;
+    EXPECT_EQ(replies[i]->status, cases[i].status) << cases[i].name << ": " << replies[i]->body;
+    if (cases[i].status != 200) {
+      EXPECT_NE(replies[i]->body.find(R"("code":"unavailable")"), std::string::npos) << replies[i]->body;
+    }
+  }
+  for (const std::string bad : {R"(,"ticket":5)", R"(,"shown":"yes")"}) {
+    std::optional<HostReply> reply;
+    call(service, "render", render("small.jpg", bad), reply);
+    ASSERT_TRUE(wait_for(reply));
+    EXPECT_EQ(reply->status, 400) << bad;
+  }
+  std::optional<HostReply> no_tickets;
+  call(service, "keep", "{}", no_tickets);
+  ASSERT_TRUE(wait_for(no_tickets));
+  EXPECT_EQ(no_tickets->status, 400);
+  fs::remove_all(root);
 }
 
 }  // namespace

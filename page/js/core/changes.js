@@ -13,9 +13,12 @@
  * - removed: photos left the records (a purge); the Set of their keys
  * - settings: a saved setting changed; its name
  * - panels: a panel changed size under a drag; nothing
- * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'} Topic
+ * - cacheCaps: the memory tier's caps of kept images changed; nothing
+ * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'} Topic
  */
-export const TOPICS = /** @type {const} */ (['current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels']);
+export const TOPICS = /** @type {const} */ ([
+  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps',
+]);
 
 /** @typedef {Map<Topic, any[]>} Announced what a pass carries: topic → the details announced with it */
 
@@ -66,7 +69,7 @@ export function follow(topic, fn) {
 }
 
 /**
- * Says that topic changed; the subscribers run on the next frame.
+ * Says that topic changed: its followers run now, its subscribers in the next pass.
  * @param {Topic} topic
  * @param {any} [detail] what changed, handed to the subscribers with the topic's other details
  */
@@ -81,22 +84,28 @@ export function announce(topic, detail) {
   nextFrame(runPass);
 }
 
-/** The render pass: every subscriber of an announced topic, in the order they subscribed. */
+/**
+ * The render pass: every subscriber of an announced topic, in the order they subscribed. A
+ * subscriber that throws does not stop the others; the first error goes on to the page's
+ * error handlers once the pass is done.
+ */
 function runPass() {
   const announced = pending;
   pending = new Map();
   scheduled = false;
+  let failure = null;
   for (const { topics, fn } of subscribers) {
     if (!topics.some((topic) => announced.has(topic))) continue;
     try {
       fn(announced);
     } catch (e) {
-      console.error(e);
+      failure = failure || e;
     }
   }
   const settle = waiting;
   waiting = [];
   for (const resolve of settle) resolve();
+  if (failure) throw failure;
 }
 
 /** Resolves once nothing announced waits for its pass. */

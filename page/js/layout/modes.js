@@ -20,12 +20,11 @@ import { applyZoom, clampPan, setFit, setZoomRel, toggleFit, zoomS, zoomToFocus 
 import { FIT_BAND_HI, FIT_BAND_LO, isFitZoom } from '../viewer/zoom-math.js';
 import { watchBarLabels } from './bar-labels.js';
 import { windowCall } from './host-window.js';
+import { appMode, setAppModeValue } from './app-mode.js';
 import { applyTopState, syncFilmUI, toggleFilm } from './panels.js';
 import { onHoverMove, onTopEdgeEnter, syncViewVisibility } from './view-hover.js';
 import { windowDragListeners } from './window-drag.js';
 
-/** "select" or "view"; always "select" in the browser build. */
-export let appMode = 'select';
 /** Set by the first setAppMode; only later changes are logged. */
 export let appModeInitialized = false;
 export function setPillLocked(locked) {
@@ -38,7 +37,7 @@ export function setAppMode(mode) {
   const view = next === 'view';
   if (appModeInitialized && next !== appMode) logOp(`モード切替：${view ? 'ビューモード' : 'セレクトモード'}`);
   appModeInitialized = true;
-  appMode = next;
+  setAppModeValue(next);
   applyTopState();
   document.body.classList.toggle('view-mode', view);
   document.body.classList.toggle('select-mode', !view);
@@ -98,10 +97,6 @@ export function syncViewChrome() {
   updateDragRegion();
 }
 
-/** The filmstrip is seen: on, and its dock not collapsed (view mode ignores the collapse). */
-export function filmVisible() {
-  return getSetting('filmOn') && !(getSetting('filmCollapsed') && appMode !== 'view');
-}
 // Clears the host's window-drag mark from the stage and the main image.
 export function updateDragRegion() {}
 

@@ -8,12 +8,9 @@ import { toast } from '../i18n/toast.js';
 import { tr } from '../i18n/translate.js';
 import { items } from '../library/records.js';
 import { current } from '../library/view-list.js';
-import { appMode, filmVisible } from './modes.js';
+import { appMode } from './app-mode.js';
 import { refreshAfterPanelResize } from './panel-sizes.js';
 
-export { applyFilmH, applySideW, clampFilmH, clampSideW, refreshAfterPanelResize, schedulePanelRefresh } from './panel-sizes.js';
-export { SIDE_SECTIONS, defaultSideLayout, normSideLayout, sideSecIdFromH2 } from './side-layout.js';
-export { applySideLayout, initSidebarSections } from './side-sections.js';
 
 export let filmPeek = false;
 export let sidePeek = false;
@@ -78,6 +75,11 @@ export function syncFilmUI() {
   showEl($('filmHandle'), collapsed);
   syncPinButtons();
   if (items.length && current()) showEl($('hSplit'), filmVisible());
+}
+
+/** The filmstrip is seen: on, and its dock not collapsed (view mode ignores the collapse). */
+export function filmVisible() {
+  return getSetting('filmOn') && !(getSetting('filmCollapsed') && appMode !== 'view');
 }
 
 /** The filmstrip's splitter: shown with a photo while the filmstrip is seen. */

@@ -3,7 +3,7 @@
 import { getSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
-import { appMode } from './modes.js';
+import { appMode } from './app-mode.js';
 
 const TOP_ZONE_PX = 56;
 const BOTTOM_ZONE_PX = 150;

@@ -6,7 +6,7 @@ import { HOST_API, desktopMode } from '../host/bridge.js';
 import { zoomS } from '../viewer/zoom.js';
 import { isFitZoom } from '../viewer/zoom-math.js';
 import { desktopWindow, windowCall } from './host-window.js';
-import { appMode } from './modes.js';
+import { appMode } from './app-mode.js';
 
 const DRAG_START_SQ = 16; // squared distance that still counts as a click
 

@@ -10,14 +10,13 @@
 // CMT3       the same IFD in a CR3 box with a TIFF header of its own; 0x0006 the model,
 //            0x0095 the lens model
 
-import { TIFF_UNIT_SIZES, fitsIn } from '../metadata/bytes.js';
-import { asString, eachEntry } from '../metadata/cr3.js';
+import { TIFF_UNIT_SIZES, fitsIn } from '../core/bytes.js';
 import { afTagName, decodeAfAny } from './canon-af.js';
 import { CANON_KNOWN_TAGS, CANON_SELF_SIZED_TAGS } from './canon-tags.js';
 import { mnReaders } from './readers.js';
 
-/** @typedef {import('../metadata/tiff.js').TiffContext} TiffContext */
-/** @typedef {import('../metadata/tiff.js').ExifResult} ExifResult */
+/** @typedef {import('./readers.js').TiffContext} TiffContext */
+/** @typedef {import('./readers.js').ExifResult} ExifResult */
 /** @typedef {{tag: number, type: number, count: number, e2: number}} CanonEntry */
 /** @typedef {{ifd: number, le: boolean, bases: number[]}} Candidate */
 
@@ -299,10 +298,11 @@ export function parseCanonMN(entryPos, /** @type {TiffContext} */ tiff) {
 /**
  * Reads the maker-note block CMT3 of a CR3 file: its tags, owner, model, lens
  * model and AF arrays; a later AF entry replaces what an earlier one set.
- * @param {import('../metadata/cr3.js').CmtContext} ctx
+ * @param {import('./readers.js').CmtContext} ctx
  * @param {ExifResult} out
+ * @param {import('./readers.js').CmtEntries} entries the CR3 reader's walk over the block
  */
-export function parseCanonCmt3(ctx, out) {
+export function parseCanonCmt3(ctx, out, { eachEntry, asString }) {
   const rd = canonReaders({ ...ctx, out });
   const standardModel = out.model != null;
   const standardLens = out.lens != null;

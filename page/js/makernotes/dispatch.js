@@ -12,7 +12,7 @@ import { parsePentaxMN } from './pentax.js';
 import { mnReaders } from './readers.js';
 import { parseSonyMN } from './sony.js';
 
-/** @typedef {import('../metadata/tiff.js').TiffContext} TiffContext */
+/** @typedef {import('./readers.js').TiffContext} TiffContext */
 
 /** The lower-cased Make, or "" when it is not text. */
 export function makeLowStr(make) {

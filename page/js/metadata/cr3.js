@@ -5,13 +5,13 @@
 
 import { parseCanonCmt3 } from '../makernotes/canon.js';
 import { isCanonMake } from '../makernotes/dispatch.js';
-import { TIFF_UNIT_SIZES, asBytes, fitsIn, fourCC, newParseWork, readText, viewOf } from './bytes.js';
+import { TIFF_UNIT_SIZES, asBytes, fitsIn, fourCC, newParseWork, readText, viewOf } from '../core/bytes.js';
 import {
   CMT_RULES, GPS_LAT, GPS_LAT_REF, GPS_LON, GPS_LON_REF, TAG_EXIF_IFD, TAG_GPS_IFD, applyGpsSigns, readDirectory,
   runMakerNoteHook, tiffBlock,
 } from './tiff.js';
 
-/** @typedef {import('./bytes.js').ParseWork} ParseWork */
+/** @typedef {import('../core/bytes.js').ParseWork} ParseWork */
 /** @typedef {import('./tiff.js').ExifResult} ExifResult */
 
 const CMT_NAMES = ['CMT1', 'CMT2', 'CMT3', 'CMT4'];
@@ -67,9 +67,8 @@ function scanCmtSignatures(bytes, v, boxes) {
 }
 
 /**
- * A CMT block: a TIFF block and the offset of its first directory.
- * @typedef {import('./tiff.js').TiffBlock & {ifdOff: number}} CmtContext
- * @typedef {{type: number, count: number, size: number, voff: number}} EntryValue
+ * @typedef {import('../makernotes/readers.js').CmtContext} CmtContext
+ * @typedef {import('../makernotes/readers.js').EntryValue} EntryValue
  */
 
 /** @returns {CmtContext|null} the block's TIFF header, when it is a valid one */
@@ -197,7 +196,7 @@ export function parseCr3Buffer(buf) {
   if (mn) {
     out.makerNote = true;
     out.mnSize = boxes.CMT3.end - boxes.CMT3.start;
-    if (out.make == null || isCanonMake(out.make)) runMakerNoteHook(out, 'CMT3', () => parseCanonCmt3(mn, out));
+    if (out.make == null || isCanonMake(out.make)) runMakerNoteHook(out, 'CMT3', () => parseCanonCmt3(mn, out, { eachEntry, asString }));
   }
   applyGpsSigns(out);
   return out;

@@ -3,10 +3,10 @@
 // JPEG   FF D8, then segments: FF xx, u16 length (counting itself), payload;
 //        APP1 (FF E1) "Exif\0\0" + TIFF; SOF0/SOF2 hold the frame size; FF DA ends the walk
 
-import { asBytes, newParseWork, spendWork, viewOf } from './bytes.js';
+import { asBytes, newParseWork, spendWork, viewOf } from '../core/bytes.js';
 import { parseTiff } from './tiff.js';
 
-/** @typedef {import('./bytes.js').ParseWork} ParseWork */
+/** @typedef {import('../core/bytes.js').ParseWork} ParseWork */
 /** @typedef {import('./tiff.js').ExifResult} ExifResult */
 
 /**

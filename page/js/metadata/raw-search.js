@@ -3,7 +3,7 @@
 // RAF    "FUJIFILM" ...; [84] u32 BE offset of the embedded JPEG; [92] u32 BE offset of the CFA header
 
 import { isPanasonicMake } from '../makernotes/dispatch.js';
-import { asBytes, fitsIn, fourCC, newParseWork, viewOf } from './bytes.js';
+import { asBytes, fitsIn, fourCC, newParseWork, viewOf } from '../core/bytes.js';
 import { parseExifBuffer } from './jpeg.js';
 import { exifScore } from './score.js';
 import { parseTiff } from './tiff.js';

@@ -20,7 +20,7 @@ const RAW_HEAD_BYTES = 4194304;
 const HEAD_BYTES = { jpeg: JPEG_HEAD_BYTES, cr3: CR3_HEAD_BYTES, raw: RAW_HEAD_BYTES };
 const HEAD_KINDS = /** @type {HeadKind[]} */ (Object.keys(HEAD_BYTES));
 /** The most the whole-file pass reads, from the start: a sparse or huge file must not fill the memory. */
-const WHOLE_PASS_MAX_BYTES = 134217728;
+export const WHOLE_PASS_MAX_BYTES = 134217728;
 
 /** @type {Map<string, ExifResult>} cache key → metadata, for the life of the loaded source */
 let exifCache = new Map();

@@ -10,9 +10,12 @@
 // A value that is missing never replaces one already read.
 
 import { finalizeMnAf, readMakerNote } from '../makernotes/dispatch.js';
-import { TIFF_ASCII, TIFF_UNIT_SIZES, fitsIn, newParseWork, readText, spendWork } from './bytes.js';
+import { TIFF_ASCII, TIFF_UNIT_SIZES, fitsIn, newParseWork, readText, spendWork } from '../core/bytes.js';
 
-/** @typedef {import('./bytes.js').ParseWork} ParseWork */
+/** @typedef {import('../core/bytes.js').ParseWork} ParseWork */
+/** @typedef {import('../makernotes/readers.js').TiffBlock} TiffBlock */
+/** @typedef {import('../makernotes/readers.js').ExifResult} ExifResult */
+/** @typedef {import('../makernotes/readers.js').TiffContext} TiffContext */
 
 const IFD0_FIELDS = {
   0x010F: 'make', 0x0110: 'model', 0x0112: 'orientation', 0x0132: 'datetime',
@@ -26,19 +29,6 @@ export const TAG_EXIF_IFD = 0x8769;
 export const TAG_GPS_IFD = 0x8825;
 const TAG_MAKER_NOTE = 0x927C;
 export const GPS_LAT_REF = 1, GPS_LAT = 2, GPS_LON_REF = 3, GPS_LON = 4;
-
-/**
- * A TIFF block in a buffer: its byte order and bounded reads; positions are
- * absolute in the buffer, offsets of the block count from tiffStart.
- * @typedef {object} TiffBlock
- * @property {Uint8Array} bytes the whole buffer
- * @property {DataView} v the same bytes
- * @property {number} tiffStart position of the TIFF header
- * @property {boolean} le true for "II"
- * @property {ParseWork} work budget shared with the enclosing parse
- * @property {function(number): ?number} u16 unsigned, in the block's byte order; null past the end
- * @property {function(number): ?number} u32
- */
 
 /**
  * The limits of a directory under one of the two rule sets.
@@ -95,58 +85,6 @@ export function runMakerNoteHook(out, block, hook) {
     out.errors = [...(out.errors || []), `${block}: ${e && e.name ? `${e.name}: ${e.message}` : String(e)}`];
   }
 }
-
-/**
- * The metadata of one file: the standard fields, then what the maker-note
- * readers add; a field that was not read is absent.
- * @typedef {object} ExifResult
- * @property {string} [make]
- * @property {string} [model]
- * @property {number} [orientation]
- * @property {string} [datetime]
- * @property {string} [artist]
- * @property {string} [copyright]
- * @property {string} [ownerName]
- * @property {string} [lens]
- * @property {number} [exposure] seconds
- * @property {number} [fnumber]
- * @property {number} [iso]
- * @property {number} [focal] mm
- * @property {number|string} [focal35] mm
- * @property {number} [px] pixel width of the Exif tags (or of IFD0)
- * @property {number} [py]
- * @property {number} [imgW] frame size of a JPEG
- * @property {number} [imgH]
- * @property {number} [lat] degrees, signed once both coordinates are read
- * @property {number} [lon]
- * @property {string} [latRef] "N" or "S"
- * @property {string} [lonRef] "E" or "W"
- * @property {boolean} [makerNote] a maker-note block was found
- * @property {number} [mnSize] bytes of the maker note (the entry's count, or the CR3 block's length)
- * @property {boolean} [_cmt3] the CR3 boxes hold a maker-note block
- * @property {string} [mnLens] lens name of the maker note
- * @property {string} [mnOwner] owner name of the maker note
- * @property {Array<{tag: number, type: number, count: number}>} [mnTags] the maker note's entries, when it reads as an IFD
- * @property {any} [af] focus points of the maker-note readers
- * @property {any} [afInfo]
- * @property {number[]} [pentaxAfCode] the Pentax AF point codes
- * @property {{focusMode?: string, afArea?: string, afTracking?: string}} [sonyAf] the named Sony AF settings
- * @property {boolean} [_panaAfInvalid] a Panasonic point was read but lies off the image
- * @property {any} [_mnAf] a point that waits for the image size, until the end of the pass
- * @property {string[]} [errors] "<block>: <error>" for each maker-note reader that failed
- */
-
-/**
- * What a maker-note reader sees of the TIFF pass that calls it: the block and its value reads.
- * @typedef {TiffBlock & TiffValueReads} TiffContext
- * @typedef {object} TiffValueReads
- * @property {function(number): ?number} rat unsigned rational, 0 for a zero denominator
- * @property {function(number): ?number} rats signed rational
- * @property {function(number, number): number} valSize bytes of a value (type, count)
- * @property {function(number): *} readVal value of the 12-byte entry at a position
- * @property {function(number, function(number, number): void): void} readIFD visits (tag, entryPos) of the directory at tiffStart + offset
- * @property {ExifResult} out the ExifResult being filled
- */
 
 /**
  * Reads the TIFF structure at `tiffStart` of `v` into `out` (and returns it).

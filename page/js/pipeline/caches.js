@@ -5,11 +5,8 @@
 import { follow } from '../core/changes.js';
 import { fileBlob } from '../host/host-file.js';
 import { current } from '../library/view-list.js';
-import { canRenderSized, renderSized } from './decode.js';
-import { cancelIdleFull } from './idle-full.js';
-import { cancelPreload } from './preload.js';
+import { canRenderSized, hasObjectUrls, renderSized } from './decode.js';
 import { dispFile, hasDisp } from './raw-preview.js';
-import { resetThumbnails } from './thumbnails.js';
 import { fullCap, sizedCap } from './tiers.js';
 
 /** @typedef {{url: string, w: number, h: number, t: number}} SizedImage */
@@ -28,7 +25,6 @@ const REPLACED_REVOKE_MS = 1500; // a replaced copy may still be on screen
 const DECODED_MAX = 64;
 
 export const nextStamp = () => { lruClock += 1; return lruClock; };
-export const hasObjectUrls = () => typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
 const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
 
 /** Object URL of the display source itself (full resolution), made once per photo. */
@@ -57,13 +53,10 @@ function revokeCachedUrls() {
   for (const sc of sizedCache.values()) revokeUrl(sc.url);
 }
 
-/** Revokes and empties every cache for a new source and forgets the navigation direction. */
-export function resetPipeline() {
+/** Revokes and empties every cache for a new source. */
+export function resetCaches() {
   revokeCachedUrls();
-  resetThumbnails();
-  cancelIdleFull();
   cacheEpoch += 1;
-  cancelPreload();
   urlCache = new Map();
   sizedCache = new Map();
   sizedPending = new Map();
@@ -72,6 +65,9 @@ export function resetPipeline() {
 }
 
 /** Drops a photo taken off the list from every cache, revoking its object URLs. */
+// Lower caps take effect at once.
+follow('cacheCaps', () => trimCaches());
+
 // Photos left the records: their decoded images and object URLs go.
 follow('removed', (/** @type {Set<string>} */ keys) => {
   for (const key of keys) forgetCached(key);

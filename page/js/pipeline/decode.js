@@ -6,10 +6,11 @@ import { stage } from '../core/dom.js';
 import { HOST_API, whenHostIsFree, isHostBusy } from '../host/bridge.js';
 import { HostFile, fileBlob } from '../host/host-file.js';
 import { rotOf } from '../library/rotations.js';
-import { hasObjectUrls } from './caches.js';
+import { curIdx, viewList } from '../library/view-list.js';
 import { dispFile } from './raw-preview.js';
 
 export const JPEG_QUALITY = 0.92;
+export const hasObjectUrls = () => typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
 const FIT_MIN_W = 320;
 const HIDDEN_STAGE_W = 1280;
 export const devicePixelRatioOr1 = () => (typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1);
@@ -64,15 +65,27 @@ export async function renderOnHost(images, src, options) {
 }
 
 /**
+ * Tells the host which photos are still wanted (by key): its sized renders
+ * for any other photo stop. Failures are ignored.
+ * @param {string[]} keys
+ */
+export function keepHostDecodes(keys) {
+  const images = hostImages();
+  if (images && typeof images.keep === 'function') images.keep(keys).catch(() => {});
+}
+
+/**
  * A busy host rejects with its "busy" error (the photo stays as it is, and the
- * next show asks again); any other failure is a failed decode (null).
+ * next show asks again); any other failure, a stopped render too, is a failed
+ * decode (null).
  */
 async function renderSizedOnHost(images, item, targetW) {
   const src = dispFile(item);
   if (!src || !hasObjectUrls()) return null;
+  const shown = viewList[curIdx] === item;
   let out;
   try {
-    out = await renderOnHost(images, src, { width: targetW, quality: JPEG_QUALITY });
+    out = await renderOnHost(images, src, { width: targetW, quality: JPEG_QUALITY, ticket: item.key, shown });
   } catch (error) {
     if (isHostBusy(error)) throw error;
     return null; // refused or undecodable: a failed decode

@@ -2,7 +2,7 @@
 
 import { curIdx, navDir, viewList } from '../library/view-list.js';
 import { decodeSized, trimCaches, warmDecoded } from './caches.js';
-import { fitTargetW } from './decode.js';
+import { fitTargetW, keepHostDecodes } from './decode.js';
 import { extractRawPreview } from './raw-preview.js';
 import { cacheProfile } from './tiers.js';
 
@@ -32,6 +32,9 @@ export function preloadAround() {
   const queue = preloadOffsets(cacheProfile(), navDir)
     .map((o) => viewList[curIdx + o])
     .filter((it) => it && (it.jpg || it.raws.length));
+  // The host's decodes for photos out of this reach are no longer wanted.
+  const current = viewList[curIdx];
+  keepHostDecodes([...(current ? [current.key] : []), ...queue.map((it) => it.key)]);
   trimCaches();
   if (!queue.length) return;
   setTimeout(() => {

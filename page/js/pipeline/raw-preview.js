@@ -4,14 +4,12 @@
 import { isHostBusy } from '../host/bridge.js';
 import { raiseFullDimsToPreview } from '../metadata/display-lines.js';
 import { parseExif, rawCachePrefix } from '../metadata/read.js';
-import { scanEmbeddedJpegs } from './embedded-jpegs.js';
+import { MAX_DECODE_TRIES, previewCandidates } from './preview-candidates.js';
 import { canDecodePreviews, decodedSize, rotateJpegBlob, swapsAxes } from './preview-decode.js';
 
-const MAX_DECODE_TRIES = 6;
 const MIN_PREVIEW_SIDE = 64;
 
 /** @typedef {import('../library/records.js').PhotoItem} PhotoItem */
-/** @typedef {import('./embedded-jpegs.js').JpegSegment} JpegSegment */
 /** @typedef {{blob: Blob, size: {w: number, h: number}|null, thumb: Blob|null}} FoundPreview */
 
 /** The photo's JPEG, else its extracted RAW preview, else null. */
@@ -63,32 +61,26 @@ function failed(item) {
 }
 
 /**
- * Reads the file once and tries its embedded JPEGs largest first: the first
- * that decodes at least 64 × 64 (without a decoder, the largest unchecked).
+ * Tries the file's embedded JPEGs largest first: the first that decodes at
+ * least 64 × 64 (without a decoder, the largest unchecked).
  * @returns {Promise<FoundPreview|null>}
  */
 async function findPreview(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const bySize = scanEmbeddedJpegs(bytes).sort((a, b) => b.size - a.size);
-  const blobOf = (segment) => new Blob([bytes.subarray(segment.start, segment.end)], { type: 'image/jpeg' });
-  const found = (segment, blob, size) => {
-    const thumb = thumbnailSegment(bySize, segment);
-    return { blob, size, thumb: thumb ? blobOf(thumb) : null };
-  };
+  const bySize = await previewCandidates(file);
+  const found = (blob, size) => ({ blob, size, thumb: thumbnailSegment(bySize, blob) });
   if (!bySize.length) return null;
-  if (!canDecodePreviews()) return found(bySize[0], blobOf(bySize[0]), null);
-  for (const segment of bySize.slice(0, MAX_DECODE_TRIES)) {
-    const blob = blobOf(segment);
+  if (!canDecodePreviews()) return found(bySize[0], null);
+  for (const blob of bySize.slice(0, MAX_DECODE_TRIES)) {
     const size = await decodedSize(blob);
-    if (size && size.w >= MIN_PREVIEW_SIDE && size.h >= MIN_PREVIEW_SIDE) return found(segment, blob, size);
+    if (size && size.w >= MIN_PREVIEW_SIDE && size.h >= MIN_PREVIEW_SIDE) return found(blob, size);
   }
   return null;
 }
 
 /**
- * The smallest segment other than the preview; none when the file has one.
- * @param {JpegSegment[]} bySize largest first
- * @param {JpegSegment} preview
+ * The smallest JPEG other than the preview; none when the file has one.
+ * @param {Blob[]} bySize largest first
+ * @param {Blob} preview
  */
 function thumbnailSegment(bySize, preview) {
   for (let k = bySize.length - 1; k >= 0; k -= 1) if (bySize[k] !== preview) return bySize[k];

@@ -2,6 +2,7 @@
 // current photo outward, a few photos at a time, and keeps bursts and places
 // up to date as it goes. A newer scan drops an older one at its next step.
 
+import { settled } from '../core/changes.js';
 import { getSetting } from '../core/settings-store.js';
 import { outwardOrder } from '../core/outward.js';
 import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from '../library/background.js';
@@ -140,6 +141,9 @@ export async function scanGps(token) {
   renderBursts();
   updateLoadIndicator();
 
+  // The reads start after the pass that shows the current photo, which they then read first.
+  await settled();
+  if (!live()) return;
   const queue = outwardOrder(list.length, Math.max(0, list.indexOf(current()))).map((i) => list[i]);
   let askedUpTo = 0;
   const readAll = async (from, to) => {

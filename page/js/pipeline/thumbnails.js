@@ -6,8 +6,7 @@
 import { follow } from '../core/changes.js';
 import { isHostBusy } from '../host/bridge.js';
 import { fileBlob } from '../host/host-file.js';
-import { hasObjectUrls } from './caches.js';
-import { bitmapJpeg, hostImages, renderOnHost } from './decode.js';
+import { bitmapJpeg, hasObjectUrls, hostImages, renderOnHost } from './decode.js';
 import { withoutExif } from './preview-decode.js';
 import { dispFile } from './raw-preview.js';
 
@@ -112,7 +111,8 @@ async function makeThumbnail(item, src, fallbackSrc, live) {
 async function thumbnailJpeg(src, asStored) {
   const images = hostImages();
   if (images) {
-    const options = { width: THUMB_WIDTH, quality: THUMB_QUALITY, ...(asStored ? { orientation: 1 } : {}) };
+    // Off the lane of the photo on screen: a slow file's thumbnail never takes the worker it needs.
+    const options = { width: THUMB_WIDTH, quality: THUMB_QUALITY, shown: false, ...(asStored ? { orientation: 1 } : {}) };
     let out;
     try {
       out = await renderOnHost(images, src, options);

@@ -1,9 +1,9 @@
 // Memory tiers: how many images stay in memory, from the browser's hint or the
 // host's physical memory, or as the user chose.
 
+import { announce } from '../core/changes.js';
 import { getSetting, takeSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
-import { trimCaches } from './caches.js';
 
 /** @typedef {{fit: number, full: number, ahead: number, behind: number}} CacheProfile */
 /** @type {Record<string, CacheProfile>} */
@@ -89,7 +89,7 @@ export function applyCacheProfile() {
     hint.textContent = `現在は「${mode}」：表示用キャッシュ最大${p.fit}枚、先読みは前${p.ahead}枚／後${p.behind}枚、` +
       `元解像度デコードは最大${p.full}枚まで保持します。`;
   }
-  trimCaches();
+  announce('cacheCaps');
 }
 
 /** The host's answer to total_memory_mb; anything but a positive number changes nothing. */

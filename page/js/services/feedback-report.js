@@ -5,7 +5,7 @@ import { $ } from '../core/dom.js';
 import { SETTING_FIELDS, loadKV, saveKV } from '../core/settings-store.js';
 import { APP_VERSION, errLog, logStamp, opLog, prevErrLog, prevOpLog } from '../core/log.js';
 import { desktopMode } from '../host/bridge.js';
-import { appMode } from '../layout/modes.js';
+import { appMode } from '../layout/app-mode.js';
 import { totalPhotosCount } from '../library/counters.js';
 import { current, viewMode } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';

@@ -3,7 +3,7 @@
 
 import { $, click } from '../core/dom.js';
 import { APP_VERSION, logOp } from '../core/log.js';
-import { appMode } from '../layout/modes.js';
+import { appMode } from '../layout/app-mode.js';
 import { buildFeedbackReport } from './feedback-report.js';
 import { scrubFeedbackText } from './feedback-scrub.js';
 

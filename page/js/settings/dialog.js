@@ -4,7 +4,10 @@
 import { commitSettings, getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, click } from '../core/dom.js';
 import { logOp } from '../core/log.js';
-import { SIDE_SECTIONS, applySideLayout, applySideW, normSideLayout, refreshAfterPanelResize, setFilmCollapsed } from '../layout/panels.js';
+import { applySideW, refreshAfterPanelResize } from '../layout/panel-sizes.js';
+import { setFilmCollapsed } from '../layout/panels.js';
+import { SIDE_SECTIONS, normSideLayout } from '../layout/side-layout.js';
+import { applySideLayout } from '../layout/side-sections.js';
 import { preloadAround } from '../pipeline/preload.js';
 import { applyCacheProfile, setCacheMode } from '../pipeline/tiers.js';
 import { setAfOpacity } from '../viewer/markers.js';

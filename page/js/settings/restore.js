@@ -1,13 +1,13 @@
 // The saved settings read back at start, in the two blocks of the start-up order; each field
 // is taken when its own test takes it. Restoring never saves.
 
-import { getSetting, loadKV, storedSetting, takeSetting } from '../core/settings-store.js';
+import { getSetting, loadKV, storedSetting } from '../core/settings-store.js';
 import { setPillLocked } from '../layout/modes.js';
+import { applyFilmH, applySideW, layoutWidth, mainHeight, refreshAfterPanelResize } from '../layout/panel-sizes.js';
 import {
-  applyFilmH, applySideState, applySideW, applyTopState, refreshAfterPanelResize, restoreFilmCollapsed,
-  restoreSideOpen, restoreTopOpen, setFilmOn, setFilmRatio, setSideLayout, setSideRatio, syncFilmUI,
+  applySideState, applyTopState, restoreFilmCollapsed, restoreSideOpen, restoreTopOpen, setFilmOn, setFilmRatio,
+  setSideLayout, setSideRatio, syncFilmUI,
 } from '../layout/panels.js';
-import { layoutWidth, mainHeight } from '../layout/panel-sizes.js';
 import { normSideLayout } from '../layout/side-layout.js';
 import { setSortOrder } from '../library/records.js';
 import { setCacheMode } from '../pipeline/tiers.js';

@@ -19,6 +19,7 @@ import { resetLoupe, updateLoupe } from './loupe.js';
 import { initLoupeInput } from './loupe-input.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLoading } from './overlay.js';
+import { setLoadedKey } from './shown-bitmap.js';
 import { updateTopName } from './top-name.js';
 import { readShownMetadata } from './shown-metadata.js';
 import { isFitZoom } from './zoom-math.js';
@@ -26,7 +27,6 @@ import { applyRotFitConstraints, applyZoom, clampPan, restoreZoom, setFit, zoomS
 
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;
-/** @type {string|null} */ export let loadedKey = null; // photo whose bitmap mainImg has finished loading
 /** @type {{url: string, key: string}|null} */ let assignedSrc = null; // the last bitmap given to mainImg
 
 const show = (id, on) => {
@@ -205,7 +205,7 @@ export function showCurrent(keepScroll) {
 
 /** Records which photo the loaded bitmap belongs to, so the markers follow the picture. */
 function onMainImgLoad() {
-  loadedKey = assignedSrc && assignedSrc.url === mainImg.src ? assignedSrc.key : null;
+  setLoadedKey(assignedSrc && assignedSrc.url === mainImg.src ? assignedSrc.key : null);
   if (rotDeg()) {
     applyRotFitConstraints();
     if (isFitZoom(zoomS)) setFit();
@@ -244,7 +244,7 @@ export function wireImageLoad() {
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
 export function resetViewer() {
   shownKey = null;
-  loadedKey = null;
+  setLoadedKey(null);
   assignedSrc = null;
   resetRotations();
   if (mainImg) {

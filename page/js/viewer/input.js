@@ -10,7 +10,8 @@ import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from './resolution.js';
 import { toggleLoupe } from './loupe.js';
-import { afFocusCenter, toggleAf } from './markers.js';
+import { afFocusCenter } from './focus-frames.js';
+import { toggleAf } from './markers.js';
 import { toggleOverlay } from './overlay.js';
 import { isFitZoom, wheelPixels, wheelZoom } from './zoom-math.js';
 import {

@@ -3,8 +3,8 @@
 // the full display file in an image element as the fallback.
 
 import { fileBlob } from '../host/host-file.js';
-import { hasObjectUrls, urlFor } from '../pipeline/caches.js';
-import { hostImages, renderOnHost } from '../pipeline/decode.js';
+import { urlFor } from '../pipeline/caches.js';
+import { hasObjectUrls, hostImages, renderOnHost } from '../pipeline/decode.js';
 import { dispFile } from '../pipeline/raw-preview.js';
 import { loupeRegionRect } from './loupe-geometry.js';
 

@@ -11,7 +11,6 @@ import { rotDeg } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
 import { devicePixelRatioOr1 } from '../pipeline/decode.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { loadedKey } from './display.js';
 import { buildLoupeCrop, cropOfStageBitmap } from './loupe-crop.js';
 import {
   canvasToDrawing, clampLoupeZoom, drawingSize, loupeCropCovers, pannedCentre, screenToDrawing, wheelZoomStep,
@@ -19,7 +18,8 @@ import {
 } from './loupe-geometry.js';
 import { endLoupeDrag } from './loupe-input.js';
 import { paintLoupe } from './loupe-paint.js';
-import { afDisplayPoints, afFocusCenter } from './markers.js';
+import { afDisplayPoints, afFocusCenter } from './focus-frames.js';
+import { loadedKey } from './shown-bitmap.js';
 
 /** @typedef {import('./loupe-geometry.js').LoupeView} LoupeView */
 /** @typedef {import('./loupe-geometry.js').LoupeCrop} LoupeCrop */

@@ -4,7 +4,7 @@ import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, overlay } from '../core/dom.js';
 import { escapeHtml } from '../core/format.js';
 import { setTrText } from '../i18n/page-text.js';
-import { AF_AGGREGATE_THRESHOLD } from './markers.js';
+import { AF_AGGREGATE_THRESHOLD } from './focus-frames.js';
 
 /** @typedef {import('../metadata/display-lines.js').ExifDisplayLines} ExifDisplayLines */
 

@@ -1,7 +1,7 @@
 // The top bar's name: the current photo with its composition chip, else the source's label.
 
 import { $ } from '../core/dom.js';
-import { NO_SOURCE_LABEL, sourceLabel } from '../library/opened-source.js';
+import { sourceLabel } from '../library/opened-source.js';
 import { compOf, items } from '../library/records.js';
 import { current } from '../library/view-list.js';
 

@@ -7,7 +7,8 @@ import { current } from '../library/view-list.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { dropLoupeCropOf, updateLoupe } from './loupe.js';
 import { ensureResolution } from './resolution.js';
-import { afFocusCenter, ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
+import { afFocusCenter } from './focus-frames.js';
+import { ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
 import {
   FIT_BAND_HI, FIT_BAND_LO, clampAxis, fractionsAt, isFitZoom, isTurned, panForPoint, zoomTransform,
 } from './zoom-math.js';

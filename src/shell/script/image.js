@@ -9,6 +9,8 @@
     const options = { width: Number(o && o.width) };
     if (o && o.quality !== undefined) options.quality = Number(o.quality);
     if (o && o.orientation !== undefined) options.orientation = Number(o.orientation);
+    if (o && o.ticket !== undefined) options.ticket = String(o.ticket);
+    if (o && o.shown !== undefined) options.shown = Boolean(o.shown);
     if (o && o.crop) {
       const c = o.crop;
       options.crop = { x: Number(c.x), y: Number(c.y), width: Number(c.width), height: Number(c.height) };
@@ -30,6 +32,10 @@
     // `crop` {x, y, width, height} (whole pixels of the upright picture) only
     // that rectangle, `width` pixels wide.
     render: (path, options) => call('render', { path, ...optionsOf(options) }).then(unframe),
+    // `ticket` names the photo a render is for, `shown: false` marks work
+    // ahead of need. keep(tickets): the photos still wanted; renders with
+    // any other ticket stop.
+    keep: (tickets) => call('keep', { tickets: Array.from(tickets, String) }).then(() => undefined),
     // The same for JPEG bytes (ArrayBuffer or typed array) held by the page.
     renderBytes: (bytes, options) => {
       const data = asBytes(bytes);

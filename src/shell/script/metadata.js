@@ -1,5 +1,5 @@
 // __HOST__.metadata: the bytes of file heads (JPEG, TIFF-based RAW and RAF, CR3)
-// that the page's metadata reader uses.
+// that the page's metadata reader uses, and a RAW file's embedded JPEGs.
 (() => {
   'use strict';
   const host = window.__HOST__;
@@ -15,6 +15,10 @@
     jpegHeads: (paths) => heads('jpegHeads', paths),
     rawHeads: (paths) => heads('rawHeads', paths),
     cr3Heads: (paths) => heads('cr3Heads', paths),
+    // One Uint8Array: the number of JPEGs a RAW file's preview is chosen from
+    // (largest first, the thumbnail source last), then each one's length and
+    // bytes, little-endian.
+    rawPreview: (path) => call('rawPreview', { path: String(path) }).then(asBytes),
   });
   Object.defineProperty(host, 'metadata', { value: metadata, enumerable: true });
 })();
