@@ -56,6 +56,13 @@ const RIGS = {
 
 /** [what is shown, the folder's files, what the case does and sees, what it must see] */
 const CASES = [
+  ['the listing names the files directly in the folder, and each reads under its name',
+    { 'a.jpg': 'A', 'notes.txt': 'x', Sel: { 'c.jpg': 'C' } },
+    async (r) => {
+      const listed = Array.from(await r.folder.list());
+      const read = await Promise.all(listed.map((file) => r.folder.read(file)));
+      return [listed.map((file) => file.name).sort(), read.map((file) => file && file.size).sort()];
+    }, [['a.jpg', 'notes.txt'], [1, 1]]],
   ['a text file is there and reads back', { 'list.txt': 'a.jpg\tb.jpg' },
     async (r) => [await r.folder.exists('list.txt'), await r.folder.readText('list.txt', 100)], [true, 'a.jpg\tb.jpg']],
   ['an absent file is not there and cannot be read', {},
@@ -109,10 +116,10 @@ const CASES = [
     [true, false, false, false]],
   ['each scope is a new one', {}, (r) => r.folder.scope() !== r.folder.scope(), true],
   ['without a folder nothing is there, read, written, copied or removed', { 'a.jpg': 'A' },
-    async (r) => [r.none.writable, await r.none.exists('a.jpg'), await fails(r.none.readText('a.jpg', 100)),
+    async (r) => [r.none.writable, await fails(r.none.list()), await r.none.exists('a.jpg'), await fails(r.none.readText('a.jpg', 100)),
       await fails(r.none.writeText('list.txt', 'x')), await fails(r.none.makeFolder(['Sel'])),
       await fails(r.none.remove(r.source('a.jpg'))), r.text('a.jpg'), r.text('list.txt')],
-    [false, false, true, true, true, true, 'A', undefined]],
+    [false, true, false, true, true, true, true, 'A', undefined]],
 ];
 
 for (const [kind, rig] of Object.entries(RIGS)) {
@@ -133,6 +140,12 @@ test('host: nested levels are made; a folder that cannot be made shows in the co
   const unmade = await folder.makeFolder(['Sel']);
   assert.equal(await fails(unmade.copy({ name: 'a.jpg', path: `${ROOT}/a.jpg` }, 'a.jpg')), true);
   assert.equal(await fails(folder.copy({ name: 'x.jpg', path: null }, 'x.jpg')), true, 'a file without a path');
+});
+
+test('host: a listed file the host could not read reads as none', async () => {
+  const folder = hostFolder({ fs: { readDir: async () => [{ name: 'a.jpg', isDirectory: false, isFile: true }] } }, ROOT);
+  const [listed] = await folder.list();
+  assert.deepEqual([listed.name, listed.path, await folder.read(listed)], ['a.jpg', `${ROOT}/a.jpg`, null]);
 });
 
 test('host: the build and the service decide what the folder allows', async () => {

@@ -18,7 +18,17 @@ function makeHostFs(dirs = [], texts = {}) {
   const failing = new Set();
   const parentOf = (p) => p.slice(0, p.lastIndexOf('/')) || '/';
   const needParent = (p) => { if (!folders.has(parentOf(p))) throw notFound(parentOf(p)); };
+  const childOf = (dir, p) => p.startsWith(`${dir}/`) && !p.slice(dir.length + 1).includes('/');
   const api = {
+    readDir: async (dir) => {
+      if (!folders.has(dir)) throw notFound(dir);
+      const name = (p) => p.slice(dir.length + 1);
+      return [
+        ...[...folders].filter((p) => childOf(dir, p)).map((p) => ({ name: name(p), isDirectory: true, isFile: false })),
+        ...[...files].filter(([p]) => childOf(dir, p))
+          .map(([p, text]) => ({ name: name(p), isDirectory: false, isFile: true, size: Buffer.byteLength(text), mtime: 1 })),
+      ];
+    },
     exists: async (p) => files.has(p) || folders.has(p),
     readTextFile: async (p, options = {}) => {
       if (!files.has(p)) throw notFound(p);
@@ -89,6 +99,9 @@ function makeFolderHandles(tree = {}) {
   const dirHandle = (dir, name) => ({
     kind: 'directory',
     name,
+    async* values() {
+      for (const [child, node] of Object.entries(dir)) yield typeof node === 'string' ? fileHandle(dir, child) : dirHandle(node, child);
+    },
     getFileHandle: async (child, options = {}) => {
       checkName(child);
       if (typeof dir[child] !== 'string') {

@@ -7,8 +7,10 @@ import { handleFolder } from './handle-folder.js';
 import { hostFolder } from './host-folder.js';
 
 /**
- * A file of the opened folder as its listing gave it: the host's path, or the browser's file handle.
- * @typedef {{name: string, file?: import('./records.js').PhotoFile|null, path?: string|null, handle?: any}} FolderFile
+ * A file of the opened folder as its listing gave it: the host's path with the
+ * size and time it listed (no size: a file it could not read), or the browser's file handle.
+ * @typedef {{name: string, file?: import('./records.js').PhotoFile|null, path?: string|null, handle?: any,
+ *   size?: number, mtime?: number}} FolderFile
  */
 /**
  * The photos' source for the deletion marks: its folder path or picked folder handle, or neither.
@@ -26,6 +28,8 @@ import { hostFolder } from './host-folder.js';
  * @property {FolderLimit|null} limit why not, when not writable
  * @property {(other: FolderAccess|null) => boolean} sameAs the same opening of the same folder
  * @property {() => FolderScope} scope a new scope for the marks made on its photos
+ * @property {() => Promise<FolderFile[]>} list the files directly in the folder, without its subfolders
+ * @property {(file: FolderFile) => Promise<import('./records.js').PhotoFile|null>} read a listed file as the page reads files; null when it cannot be read
  * @property {(name: string) => Promise<boolean>} exists false only when the folder says the file is absent
  * @property {(name: string, maxBytes: number) => Promise<string>} readText a file's UTF-8 text; refused above maxBytes
  * @property {(name: string, text: string) => Promise<void>} writeText creates or replaces a file; a failed write leaves the old one

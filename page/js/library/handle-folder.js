@@ -47,6 +47,14 @@ export function handleFolder(handle, writable) {
     limit: canWrite ? null : handle ? 'read-only' : 'no-handle',
     sameAs: (other) => Boolean(handle && other && other.scope().handle === handle),
     scope: () => ({ path: null, handle }),
+    async list() {
+      const files = [];
+      for await (const child of (await open()).values()) {
+        if (child.kind === 'file') files.push({ name: child.name, path: null, handle: child });
+      }
+      return files;
+    },
+    read: async (file) => file.handle.getFile(),
     async exists(name) {
       if (!handle) return false;
       try {

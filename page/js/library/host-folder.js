@@ -1,6 +1,7 @@
 // The opened folder through the host's file service (desktop build): every
 // file by its path. A host without an operation refuses that operation.
 
+import { HostFile } from '../host/host-file.js';
 import { joinPath, splitPath } from '../host/paths.js';
 import { tr } from '../i18n/translate.js';
 
@@ -30,6 +31,19 @@ export function hostFolder(bridge, path) {
     limit: writable ? null : 'desktop-files',
     sameAs: (other) => Boolean(path && other && other.scope().path === path),
     scope: () => ({ path, handle: null }),
+    async list() {
+      const listing = await call('readDir', path);
+      return (Array.isArray(listing) ? listing : [])
+        .filter((e) => e && typeof e.name === 'string' && !e.isDirectory)
+        .map((e) => ({ name: e.name, path: at(e.name), handle: null, size: e.size, mtime: e.mtime }));
+    },
+    // Bytes come from the host only when the file is read, by range for a slice.
+    async read(file) {
+      const size = Number(file.size);
+      if (!file.path || !Number.isFinite(size) || size < 0) return null;
+      const mtime = Number(file.mtime);
+      return new HostFile(file.path, file.name, size, Number.isFinite(mtime) ? mtime : 0);
+    },
     exists: async (name) => Boolean(path) && present(at(name)),
     readText: async (name, maxBytes) => String(await call('readTextFile', at(name), { maxBytes })),
     writeText: (name, text) => call('writeTextFile', at(name), text),
