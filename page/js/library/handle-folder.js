@@ -58,7 +58,7 @@ export function handleFolder(handle, writable) {
     async exists(name) {
       if (!handle) return false;
       try {
-        await (await open()).getFileHandle(name);
+        await handle.getFileHandle(name);
         return true;
       } catch (err) {
         if (err && err.name === 'NotFoundError') return false;
@@ -82,7 +82,7 @@ export function handleFolder(handle, writable) {
       if (!handle) throw new Error('no folder');
       try {
         if (file.handle && typeof file.handle.remove === 'function') await file.handle.remove();
-        else if (handle && typeof handle.removeEntry === 'function') await handle.removeEntry(file.name);
+        else if (typeof handle.removeEntry === 'function') await handle.removeEntry(file.name);
         else throw new Error('no way to remove');
       } catch (err) {
         if (!err || err.name !== 'NotFoundError') throw err;
