@@ -198,7 +198,7 @@ function reportCopy(count, name, label) {
  * as needed; the browser's folder handle takes one level and refuses others.
  * @param {string} name the subfolder name
  */
-export async function copyIntoSubfolder(name) {
+async function copyIntoSubfolder(name) {
   const parts = subfolderParts(name);
   if (!parts) {
     setText('bulkResult', subfolderRefusedText(name));
