@@ -87,13 +87,6 @@ function startFeedbackServer({ certificate, origins, port = 0 }) {
   });
 }
 
-/** The build's stylesheets, in the order the build joins them (tools/CMakeLists.txt). */
-function pageStyles() {
-  const cmake = fs.readFileSync(path.join(ROOT, 'tools', 'CMakeLists.txt'), 'utf8');
-  const names = /set\(KIVRANA_PAGE_STYLES ([^)]*)\)/.exec(cmake)[1].trim().split(/\s+/);
-  return names.map((name) => path.join(ROOT, 'page', 'css', `${name}.css`));
-}
-
 /** Packs the built bundle into a browser page that sends to host with token; returns the page's path. */
 function packFeedbackPage(dir, host, token) {
   const values = path.join(dir, 'values.txt');
@@ -101,7 +94,7 @@ function packFeedbackPage(dir, host, token) {
   const html = path.join(dir, 'index.html');
   execFileSync(path.join(BUILD, 'tools', 'kivrana-pack'), [
     path.join(ROOT, 'page', 'index.html'), path.join(BUILD, 'page', 'page.js'), values, html,
-    path.join(dir, 'page_asset.cpp'), ...pageStyles(),
+    path.join(dir, 'page_asset.cpp'), path.join(ROOT, 'page', 'css', 'index.css'),
   ], { stdio: 'ignore' });
   return html;
 }

@@ -5,12 +5,10 @@
 // and deletions or staged loads that overlap another opening.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 async function spin(rounds = 30) {
@@ -52,7 +50,6 @@ function fakeHost(paths = [], folders = {}) {
 
 function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
-  page.run('showCurrent = () => {}; renderFilmstrip = () => {};');
   const el = (id) => page.fakes.document.getElementById(id);
   const click = (id) => el(id).listeners.click[0]({ target: el(id) });
   page.run('wireDeleteDialog()');

@@ -3,13 +3,11 @@
 // external addresses, over a recording fake host.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { openViewerPage, drain } = require('./viewer-page');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 /** A page over a host whose commands answer from answers (a function rejects when it throws). */

@@ -4,12 +4,10 @@
 // failures) over a fake host and a fake browser folder handle.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const LIST = 'kivrana-favorites.txt';
 const OLD_LIST = 'お気に入り一覧.txt';
@@ -65,7 +63,6 @@ function fakeHost({ dirs = {}, texts = {} } = {}) {
 function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
   // The display is the viewer's; these tests look at marks and files only.
-  page.run('showCurrent = () => {}; renderFilmstrip = () => {};');
   const el = (id) => page.fakes.document.getElementById(id);
   return { ...page, el, keys: (name) => plain([...page.get(name).keys()]) };
 }

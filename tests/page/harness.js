@@ -3,7 +3,9 @@
 // runs the bundle in a vm context and hands back accessors into that scope:
 // get('name') reads any top-level name, run('code') evaluates code there;
 // setting('name') reads a saved setting from the page's settings store.
+// pageMarkup() is the page's document with its parts placed as the packer places them.
 const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 
@@ -17,6 +19,20 @@ const BROWSER_BUILD = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build
 const WHOLE_PAGE = ['start'];
 // The build's bundler options (tools/CMakeLists.txt); the pack test holds the two to the same output.
 const BUNDLE_FLAGS = ['--bundle', '--format=esm', '--charset=utf8', '--tree-shaking=false', '--log-level=warning'];
+
+// A part's marker in page/index.html, as tools/pack_page.cpp reads it.
+const PART_MARKER = /<!-- page-part (js\/[a-z0-9/_-]+\.html) -->/g;
+
+/**
+ * page/index.html with each part marker replaced by its part less the part's last line break
+ * (the packer's join; the pack test holds the two to the same document). The style and script
+ * markers stay.
+ * @returns {string}
+ */
+function pageMarkup() {
+  const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+  return html.replace(PART_MARKER, (_, name) => fs.readFileSync(path.join(PAGE_DIR, name), 'utf8').replace(/\n$/, ''));
+}
 
 const bundles = new Map();
 
@@ -70,4 +86,4 @@ function createPage(files, parts = {}, extra = {}) {
   return { ...page, fakes, settle, act };
 }
 
-module.exports = { ROOT, PAGE_DIR, BROWSER_BUILD, WHOLE_PAGE, bundlePage, loadPage, createPage };
+module.exports = { ROOT, PAGE_DIR, BROWSER_BUILD, WHOLE_PAGE, pageMarkup, bundlePage, loadPage, createPage };

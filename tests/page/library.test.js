@@ -3,13 +3,11 @@
 // sort settings and the load indicator.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 const { openViewerPage, photoFiles, drain } = require('./viewer-page');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 
 function openPage(parts = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP), ...parts });

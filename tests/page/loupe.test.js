@@ -5,16 +5,14 @@
 // and the saved zoom.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { openViewerPage, photoFiles, drain } = require('./viewer-page');
 const { FakeElement, makeStorage } = require('./fakes');
-const { PAGE_DIR } = require('./harness');
+const { pageMarkup } = require('./harness');
 
 const CANVAS_W = 600;
 const CANVAS_H = 400;
 const ROTATIONS = [0, 90, 180, 270];
-const PRESETS = [...fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8').matchAll(/data-z="([\d.]+)"/g)]
+const PRESETS = [...pageMarkup().matchAll(/data-z="([\d.]+)"/g)]
   .map((m) => Number(m[1]));
 
 /** A 2-D context that records its drawing with the transform in force. */

@@ -3,12 +3,10 @@
 // loads, toggling, the favourites view and the two sidebar lists.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml, FakeElement } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 /** An element that keeps appended children; setting its text empties it. */

@@ -7,12 +7,10 @@
 // times, and a sort change half-way.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 
 const entry = (name, lastModified) => ({ file: { name, size: 1000 + name.length, lastModified }, path: `/p/${name}`, relPath: name });
 

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const { BROWSER_BUILD, PAGE_DIR, bundlePage } = require('./harness');
+const { BROWSER_BUILD, PAGE_DIR, bundlePage, pageMarkup } = require('./harness');
 const { documentFromHtml, makeGlobals } = require('./fakes');
 
 const built = fs.existsSync(BROWSER_BUILD);
@@ -97,17 +97,26 @@ test('the build\'s script is that bundle in one strict scope, and nothing is loa
 
 const PACKER = path.join(path.dirname(BROWSER_BUILD), '..', 'tools', 'kivrana-pack');
 
-/** Runs the packer over a small document, bundle and values file; {status, stderr, html}. */
-function pack(bundle, values) {
+/**
+ * Runs the packer over a small page in a temporary folder: a bundle, a values file and the page's files
+ * (name → text; by default a document with only the two markers, one stylesheet and its index);
+ * {status, stderr, html}.
+ */
+function pack(bundle, values, page = {}) {
   const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'kivrana-pack-'));
   try {
-    const file = (name, text) => { fs.writeFileSync(path.join(dir, name), text); return path.join(dir, name); };
-    const args = [
-      file('index.html', '<!-- page-style --><!-- page-script -->'), file('bundle.js', bundle), file('values.txt', values),
-      path.join(dir, 'out.html'), path.join(dir, 'out.cpp'), file('a.css', 'p {}'),
-    ];
+    const files = {
+      'index.html': '<!-- page-style --><!-- page-script -->', 'css/index.css': '@import "a.css";\n', 'css/a.css': 'p {}',
+      ...page, 'bundle.js': bundle, 'values.txt': values,
+    };
+    for (const [name, text] of Object.entries(files)) {
+      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+      fs.writeFileSync(path.join(dir, name), text);
+    }
+    const at = (name) => path.join(dir, name);
+    const args = [at('index.html'), at('bundle.js'), at('values.txt'), at('out.html'), at('out.cpp'), at('css/index.css')];
     const run = require('node:child_process').spawnSync(PACKER, args, { encoding: 'utf8' });
-    const html = run.status === 0 ? fs.readFileSync(path.join(dir, 'out.html'), 'utf8') : '';
+    const html = run.status === 0 ? fs.readFileSync(at('out.html'), 'utf8') : '';
     return { status: run.status, stderr: run.stderr, html };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
@@ -138,4 +147,57 @@ test('the packer fails on a name without a value, a value never named, a bad lin
     assert.match(stderr, message, values);
     assert.doesNotMatch(stderr, /a"b|a b/, 'a refused value is not shown');
   }
+});
+
+const TWO_PARTS = {
+  'index.html': '<body>\n<!-- page-part js/b/two.html -->\n<!-- page-part js/a/one.html -->\n<!-- page-style --><!-- page-script -->',
+  'js/a/one.html': '<div id="one"></div>\n',
+  'js/b/two.html': '<div id="two">\n</div>\n',
+};
+
+test('the packer places each part at its marker less its last line break, and the sheets in the index\'s order', { skip: packerSkip }, () => {
+  const { status, stderr, html } = pack('', '', {
+    ...TWO_PARTS,
+    'css/index.css': '/* the cascade */\n@import "z.css";\n\n  @import "a.css";\n', 'css/z.css': 'z {}\n', 'css/a.css': 'a {}',
+  });
+  assert.equal(status, 0, stderr);
+  assert.ok(html.startsWith('<body>\n<div id="two">\n</div>\n<div id="one"></div>\n<style>\nz {}\na {}\n</style><script>'), html);
+});
+
+test('the packer fails on a part missing, placed twice, nested or placed nowhere, and on a sheet the index misses', { skip: packerSkip }, () => {
+  const doc = (markers) => ({ 'index.html': `${markers}<!-- page-style --><!-- page-script -->` });
+  const cases = [
+    [doc('<!-- page-part js/a/gone.html -->'), /missing part js\/a\/gone\.html/],
+    [{ ...TWO_PARTS, ...doc('<!-- page-part js/a/one.html --><!-- page-part js/b/two.html --><!-- page-part js/a/one.html -->') },
+      /js\/a\/one\.html is placed twice/],
+    [{ ...TWO_PARTS, 'js/b/two.html': '<div><!-- page-script --></div>' }, /js\/b\/two\.html holds a page marker/],
+    [{ ...TWO_PARTS, 'js/a/stray.html': '<div id="stray"></div>' }, /js\/a\/stray\.html is placed nowhere/],
+    [doc('<!-- page-part ../secret.html -->'), /a page-part marker does not name a part/],
+    [{ 'css/index.css': '@import url(a.css);\n' }, /index\.css: a line is not @import/],
+    [{ 'css/index.css': '@import "a.css";\n@import "a.css";\n' }, /index\.css imports a\.css twice/],
+    [{ 'css/b.css': 'b {}' }, /b\.css is a stylesheet that index\.css does not import/],
+    [{ 'css/index.css': '@import "a.css";\n@import "gone.css";\n' }, /missing stylesheet .*gone\.css/],
+    [{ 'css/index.css': '/* open\n@import "a.css";\n' }, /index\.css has a comment without its end/],
+  ];
+  for (const [page, message] of cases) {
+    const { status, stderr } = pack('', '', page);
+    assert.equal(status, 1, String(message));
+    assert.match(stderr, message);
+  }
+});
+
+test('the build is page/index.html with its parts placed, the sheets in the order of css/index.css and the bundle', { skip }, () => {
+  const { html } = readBuild();
+  const [style] = html.match(/<style>\n[\s\S]*?<\/style>/);
+  const markup = html.replace(style, '<!-- page-style -->').replace(/<script>\n[\s\S]*<\/script>/, '<!-- page-script -->');
+  assert.equal(markup, pageMarkup());
+  const cssDir = path.join(PAGE_DIR, 'css');
+  const sheets = [...fs.readFileSync(path.join(cssDir, 'index.css'), 'utf8').matchAll(/^@import "([^"]+)";$/gm)].map((m) => m[1]);
+  assert.equal(sheets.length, fs.readdirSync(cssDir).filter((name) => name.endsWith('.css')).length - 1);
+  assert.ok(style === `<style>\n${sheets.map((name) => fs.readFileSync(path.join(cssDir, name), 'utf8')).join('')}</style>`,
+    'the style element is the sheets joined in the index\'s order');
+  // the body's order: the layout, the five dialogs, the toast
+  const order = ['layout', 'bulkModal', 'delModal', 'feedbackModal', 'settingsModal', 'changelogModal', 'toast'];
+  const at = order.map((id) => markup.indexOf(` id="${id}"`));
+  assert.ok(at.every((pos, i) => pos > 0 && (i === 0 || pos > at[i - 1])), `${order.join(', ')} in this order`);
 });

@@ -3,12 +3,10 @@
 // pointer events, peeks on the fake clock, pins, and which actions save.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { FakeElement, documentFromHtml, makeStorage } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const KV_KEY = 'kv_settings_v1';
 const IDS = ['loupe', 'finish', 'stats', 'burst', 'place', 'fav', 'del', 'exif', 'keys'];
 const plain = (value) => JSON.parse(JSON.stringify(value));

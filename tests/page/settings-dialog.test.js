@@ -2,12 +2,10 @@
 // The settings dialog, the text size and the change log over the page's markup.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml, FakeElement } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 
 /** The started page; the side panel measures sideWidth px. */
 function startedPage({ sideWidth = 0 } = {}) {

@@ -3,12 +3,10 @@
 // and the order of the page's start-up.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml, makeStorage } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const KV_KEY = 'kv_settings_v1';
 const FIELDS = ['afOn', 'overlayOn', 'pillLocked', 'filmOn', 'viewFilmOn', 'afOpacity', 'cacheMode', 'loupeZoom',
   'filmRatio', 'sideRatio', 'sideOpen', 'filmCollapsed', 'topOpen', 'lang', 'fontSize', 'sideLayout', 'sortKey',

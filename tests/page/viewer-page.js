@@ -3,12 +3,10 @@
 // needs: a bitmap decoder whose results a test hands out (or that answers at
 // once), canvases that encode, counted object URLs, image elements, a stage
 // of a given size and the runtime's memory hints.
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, WHOLE_PAGE, PAGE_DIR } = require('./harness');
+const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml, FakeElement } = require('./fakes');
 
-const MARKUP = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+const MARKUP = pageMarkup();
 const ASPECT = 2 / 3;
 
 /** Object URLs that remember which are still live. */
