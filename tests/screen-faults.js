@@ -53,12 +53,14 @@ function screenFaults({ kept }) {
         found.clipped.push(`${label(part)} "${part.textContent.trim()}" needs ${part.scrollWidth} px, has ${part.clientWidth}`);
       }
     }
-    // Within the window and within every box that cuts off what overflows it; a scroller's content may lie beyond it.
+    // Within the window and within every box that cuts off what overflows it; a scroller's content may lie
+    // beyond its right edge, where scrolling reaches it, but never left of where its scrolling starts.
     let within = { left: 0, right: width };
     for (let up = el.parentElement; up && up !== document.body; up = up.parentElement) {
       const overflow = getComputedStyle(up).overflowX;
       if (overflow === 'auto' || overflow === 'scroll') {
-        within = null;
+        const start = up.getBoundingClientRect().left + up.clientLeft - up.scrollLeft;
+        within = box.left < start - 0.5 ? { left: start, right: Infinity } : null;
         break;
       }
       if (overflow === 'hidden' || overflow === 'clip') {

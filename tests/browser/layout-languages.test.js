@@ -11,6 +11,8 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { ARTIFACTS, withBrowserBuild } = require('./chromium');
 const { FIXTURES } = require('../fixtures');
+const { pickerOver, fillFolder, CAMERA_FOLDER } = require('./private-folder');
+const { screenFaults } = require('../screen-faults');
 
 const TIMEOUT = 300_000;
 const LANGS = ['ja', 'en', 'zh-Hans', 'zh-Hant', 'ko', 'de', 'fr', 'es'];
@@ -251,4 +253,78 @@ test('the view-mode top bar keeps its labels where they fit and falls back to ic
     await page.waitForFunction(() => !document.getElementById('viewTopBar').classList.contains('icons-only'));
     assert.deepEqual(info.errors, []);
   }, { viewport: { width: 1920, height: 1080 }, initScript: { content: hostScript(files, 'ja') } });
+});
+
+/** The copy and deletion dialogs where the folder cannot be written: each with its note, its buttons and what a click on each does. */
+const UNWRITABLE_DIALOGS = [
+  { name: 'bulk copy', open: '#btnBulkCopy', modal: '#bulkModal', note: '#bulkNotice', cancel: '#btnBulkCancel', batch: '#btnBulkBatch', run: '#btnBulkRun' },
+  { name: 'deletion', open: '#btnDelBulk', modal: '#delModal', note: '#delModeNote', cancel: '#btnDelCancel', batch: '#btnDelBatch', run: '#btnDelRun' },
+];
+
+/** A real pointer click that must land on the control itself. */
+async function reach(page, selector, where) {
+  try {
+    await page.click(selector, { timeout: 5000 });
+  } catch (err) {
+    throw new Error(`${where}: a click on ${selector} does not reach it\n${err.message.split('\n').slice(0, 8).join('\n')}`);
+  }
+}
+
+/** Makes the shown photo a favourite, unless a favourite is kept from before, and the next one a deletion candidate. */
+async function markTwo(page) {
+  if (!(await page.$('#pickedList .picked-item'))) await page.click('#btnPick');
+  await page.click('#btnNext2');
+  await page.click('#btnDelCand');
+}
+
+/** Opens each dialog, checks what it shows, then clicks its batch, cancel and main buttons as a pointer does. */
+async function checkUnwritableDialogs(page, lang, source, faults) {
+  for (const dialog of UNWRITABLE_DIALOGS) {
+    const state = `${dialog.name.replace(' ', '-')}-${source}`;
+    const where = `${lang} ${state}`;
+    await reach(page, dialog.open, where);
+    await page.waitForSelector(dialog.note, { state: 'visible' });
+    await checkShown(page, lang, state, faults);
+    const { clipped, outside, covered } = await page.evaluate(screenFaults, { kept: [] });
+    faults.push(...[...clipped, ...outside, ...covered].map((f) => `${lang} ${state}: ${f}`));
+    const [batch] = await Promise.all([page.waitForEvent('download'), reach(page, dialog.batch, where)]);
+    assert.match(batch.suggestedFilename(), /\.bat$/, where);
+    await reach(page, dialog.cancel, where);
+    await page.waitForSelector(dialog.modal, { state: 'hidden' });
+    await reach(page, dialog.open, where);
+    if (dialog.name === 'bulk copy') {
+      const [list] = await Promise.all([page.waitForEvent('download'), reach(page, dialog.run, where)]);
+      assert.equal(list.suggestedFilename(), 'kivrana-favorites.txt', where);
+    } else {
+      await reach(page, dialog.run, where);
+      await page.waitForFunction(() => document.getElementById('delCount').textContent === '');
+    }
+    await page.waitForSelector(dialog.modal, { state: 'hidden' });
+  }
+}
+
+test('1360 × 900 in every language, where the folder cannot be written: the copy and deletion dialogs hold their buttons and a click reaches each', { timeout: TIMEOUT }, async () => {
+  const faults = [];
+  for (const lang of LANGS) {
+    await withBrowserBuild(async (page, info) => {
+      // Photos opened as files: no folder handle.
+      await page.setInputFiles('#fileInputMulti', Object.entries(CAMERA_FOLDER).map(([name, file]) => ({
+        name, mimeType: 'application/octet-stream', buffer: fs.readFileSync(file),
+      })));
+      await page.waitForFunction(() => document.getElementById('statTotal').textContent === '3');
+      await markTwo(page);
+      await checkUnwritableDialogs(page, lang, 'files', faults);
+      // A folder handle whose files cannot be written.
+      await fillFolder(page, 'shoot', CAMERA_FOLDER);
+      await page.evaluate(() => { delete FileSystemFileHandle.prototype.createWritable; });
+      await page.click('#btnPickDir');
+      await page.waitForFunction(() => document.getElementById('statTotal').textContent === '3' &&
+        !document.getElementById('copyNotice').hidden);
+      await markTwo(page);
+      await checkUnwritableDialogs(page, lang, 'read-only', faults);
+      assert.deepEqual(info.errors, [], lang);
+    }, { viewport: WINDOW, initScript: { content: `${pickerOver('shoot')}
+      localStorage.setItem('kv_settings_v1', JSON.stringify({ lang: ${JSON.stringify(lang)} }));` } });
+  }
+  assert.deepEqual(faults, []);
 });
