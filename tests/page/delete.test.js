@@ -24,6 +24,7 @@ function deferred() {
 /**
  * A host over a set of existing paths: remove deletes one, fails for a path in
  * failing (the file stays) and for a missing one; held keeps removals pending.
+ * Text writes are taken and dropped: a folder the host cannot write into is no folder to delete from.
  */
 function fakeHost(paths = [], folders = {}) {
   const host = {
@@ -35,6 +36,7 @@ function fakeHost(paths = [], folders = {}) {
       readDir: async (dir) => folders[dir],
       readFile: async () => { throw new Error('unreadable'); },
       exists: async (p) => host.files.has(p),
+      writeTextFile: async () => {},
       remove: async (p) => {
         if (host.held) await host.held.promise;
         if (host.failing.has(p) || !host.files.has(p)) throw new Error('cannot remove');

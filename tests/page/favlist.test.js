@@ -457,7 +457,7 @@ test('browser folder: pre-load and re-apply read the new name first; saves go th
   const page = openPage();
   page.context.dirHandle = handle;
   page.run('setRoot(dirHandle, true, null)');
-  await page.run('preloadFavListFromHandle()');
+  await page.run('preloadFavListFromFolder()');
   assert.deepEqual(page.keys('favPreloadNames'), ['b']);
   await openBrowserFolder(page, handle, ['a.jpg', 'b.jpg', 'c.jpg']);
   assert.deepEqual(page.keys('picked'), ['b']);
@@ -561,7 +561,7 @@ test('a re-apply whose opening was replaced meanwhile applies nothing', async ()
   const page = openDesktop(host);
   page.run("setRoot(null, false, '/a')");
   page.run(`loadEntries(${entries(['x.jpg'])}, 'a')`);
-  const late = page.run('desktopAutoLoadFavList()');
+  const late = page.run('autoLoadFavListFromFolder()');
   page.run('endStagedLoad()');
   await late;
   assert.deepEqual(page.keys('picked'), []);

@@ -1,5 +1,7 @@
 // The opened source: its folder (handle or path), whether it is writable, and the token of the opening in progress.
 
+import { folderAccess } from './folder-access.js';
+
 export let rootHandle = null;
 export let rootName = '';
 export let rootWritable = false;
@@ -10,6 +12,8 @@ export let rootWritable = false;
  */
 export let rootRealPath = null;
 export let desktopLoadToken = 0;
+/** The way into the opened folder, chosen when the source opens. */
+export let openedFolder = folderAccess(null, false, null);
 
 /**
  * The source's folder: a picked handle (browser build), a path (desktop build)
@@ -21,6 +25,7 @@ export function setRoot(handle, writable, path) {
   rootWritable = writable;
   rootPath = path;
   rootRealPath = null;
+  openedFolder = folderAccess(handle, writable, path);
 }
 
 /** Asks the host where the desktop folder lies with its links resolved; kept while that folder stays open. */
@@ -33,6 +38,7 @@ export async function learnRootRealPath(fs, path) {
 
 export function setRootWritable(on) {
   rootWritable = on;
+  openedFolder = folderAccess(rootHandle, on, rootPath);
 }
 
 /** Ends a staged load that is still running: it drops out at its next wait. */

@@ -1,6 +1,5 @@
 // The bulk copy: every favourite's files of the chosen kind go flat into a
-// subfolder of the opened folder, by path through the host (desktop build) or
-// through the folder handle (browser build). Where the folder cannot be
+// subfolder of the opened folder. Where the folder cannot be
 // written the dialog offers the file names as a list instead. A copy fixes its
 // files and destination when it starts, so neither a reopened dialog nor
 // another opening changes what it copies.
@@ -8,8 +7,6 @@
 import { $, click, setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
 import { named, showPieces, toast } from '../i18n/toast.js';
-import { T, desktopMode } from '../host/bridge.js';
-import { joinPath } from '../host/paths.js';
 import { itemByKey } from '../library/records.js';
 import { exportCopyBatch, handOut } from './batch-files.js';
 import { DIALOG_NOTICE_TEXTS, copySituation } from './copy-notice.js';
@@ -19,9 +16,8 @@ import {
 } from './copy-plan.js';
 import { FAV_LIST_NAME } from './list-file.js';
 import { resetProgress, setProgress } from './progress.js';
-import { writeHandleText } from './save-text.js';
 import { picked } from './sets.js';
-import { rootHandle, rootPath } from '../library/opened-source.js';
+import { openedFolder } from '../library/opened-source.js';
 
 /** @typedef {import('./copy-plan.js').BulkFile} BulkFile */
 /** @typedef {{photos: number, files: number, skipped: number, failed: number, total: number}} CopyCount */
@@ -105,8 +101,7 @@ export async function runBulkCopy() {
   }
   logOp(`お気に入り一括コピー開始：${picked.size}件（${bulkTypeLabel()}）`);
   if (!direct) await exportNameList();
-  else if (desktopMode) await runBulkCopyDesktop(name);
-  else await runBulkCopyBrowser(name);
+  else await copyIntoSubfolder(name);
 }
 
 /** @param {number} count */
@@ -199,44 +194,30 @@ function reportCopy(count, name, label) {
 }
 
 /**
- * Desktop copy by path into the subfolder of the opened folder (nested levels made as needed).
+ * Copies into the subfolder of the opened folder. The host makes nested levels
+ * as needed; the browser's folder handle takes one level and refuses others.
  * @param {string} name the subfolder name
  */
-export async function runBulkCopyDesktop(name) {
+async function copyIntoSubfolder(name) {
   const parts = subfolderParts(name);
   if (!parts) {
     setText('bulkResult', subfolderRefusedText(name));
     return;
   }
-  if (!rootPath || !T || !T.fs) return;
-  const fsApi = T.fs;
-  const label = bulkTypeLabel();
-  const dest = parts.reduce(joinPath, rootPath);
-  const photos = favouriteFiles().map((files) => files.filter((f) => f.path));
-  startCopying(photos.flat().length);
-  try {
-    await fsApi.mkdir(dest, { recursive: true });
-  } catch (_) { /* every copy into it then fails and is counted */ }
-  const count = await copyEach(photos, (f) => fsApi.copyFile(/** @type {string} */ (f.path), joinPath(dest, f.name)));
-  reportCopy(count, name, label);
-}
-
-/** @param {string} name the subfolder name, one level: the folder handle refuses separators */
-async function runBulkCopyBrowser(name) {
-  const root = rootHandle;
+  const folder = openedFolder;
   const label = bulkTypeLabel();
   const photos = favouriteFiles();
   startCopying(photos.flat().length);
-  let count;
+  let dest;
   try {
-    const dir = await root.getDirectoryHandle(name, { create: true });
-    count = await copyEach(photos, (f) => writeHandleText(dir, f.name, f.file));
+    dest = await folder.makeFolder(parts);
   } catch (_) {
     logOp('お気に入り一括コピー失敗');
     setText('bulkResult', COPY_FAILED_TEXT);
     stopCopying();
     return;
   }
+  const count = await copyEach(photos, (f) => dest.copy(f, f.name));
   reportCopy(count, name, label);
 }
 

@@ -1,18 +1,15 @@
 // How the opened photos can be copied out, and the notices that say so.
 
 import { $ } from '../core/dom.js';
-import { desktopMode } from '../host/bridge.js';
-import { rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
+import { openedFolder } from '../library/opened-source.js';
 
 /**
- * "direct": the desktop build with a folder path, or a folder handle opened for
- * writing; otherwise the way the photos were opened, which allows no copy.
- * @returns {'direct'|'desktop-files'|'read-only'|'no-handle'}
+ * "direct": the opened folder can be written; otherwise the way the photos
+ * were opened, which allows no copy.
+ * @returns {'direct'|import('../library/folder-access.js').FolderLimit}
  */
 export function copySituation() {
-  if (desktopMode) return rootPath ? 'direct' : 'desktop-files';
-  if (rootHandle) return rootWritable ? 'direct' : 'read-only';
-  return 'no-handle';
+  return openedFolder.limit || 'direct';
 }
 
 const DESKTOP_FILES_TEXT = 'ファイルから開いたため、この開き方ではサブフォルダへの直接コピーや実ファイルの削除はできません。「📁 フォルダを開く」からフォルダを選ぶと使えます（お気に入り登録と一覧の書き出しはこのまま使えます）。';

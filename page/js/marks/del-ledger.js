@@ -4,8 +4,7 @@
 // same name, size and modification time.
 
 /**
- * The source the loaded photos came from: its folder path or picked folder handle, or neither.
- * @typedef {{path: string|null, handle: any}} MarkScope
+ * @typedef {import('../library/folder-access.js').FolderScope} MarkScope
  * @typedef {{scope: MarkScope, files: string[]}} MarkStamp
  */
 

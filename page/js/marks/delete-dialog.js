@@ -5,19 +5,18 @@
 import { $, click, setText } from '../core/dom.js';
 import { logOp } from '../core/log.js';
 import { toast } from '../i18n/toast.js';
-import { desktopMode } from '../host/bridge.js';
 import { itemByKey } from '../library/records.js';
 import { exportDeleteBatch } from './batch-files.js';
 import { deleteItemFiles } from './delete-files.js';
 import { resetProgress, setProgress } from './progress.js';
 import { purgeItems } from './purge.js';
 import { afterDelChange, delCand } from './sets.js';
-import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
+import { desktopLoadToken, openedFolder } from '../library/opened-source.js';
 
 const CLOSE_AFTER_DELETE_MS = 800;
 const WAY_BUTTONS = { delete: 'delModeDelete', list: 'delModeList' };
 const NOTE_TEXTS = {
-  desktop: 'ファイルから開いた写真は、実ファイルを削除できません（フォルダの情報がありません）。「リストからだけ外す」のみ実行できます。ファイル削除には「📁 フォルダを開く」でフォルダを開いてください。',
+  'desktop-files': 'ファイルから開いた写真は、実ファイルを削除できません（フォルダの情報がありません）。「リストからだけ外す」のみ実行できます。ファイル削除には「📁 フォルダを開く」でフォルダを開いてください。',
   'read-only': 'このブラウザではフォルダへの書き込みが制限されているため（読み取り専用）、実際のファイル削除は選べません。「リストからだけ外す」か、「🪟 バッチファイルを書き出す」（対象をごみ箱へ移動するバッチ。写真フォルダに置いてダブルクリックで実行）を選べます。ファイル削除には PC の Chrome / Edge でこのページを開いてフォルダを選んでください。',
   'no-handle': 'ファイル選択やドロップで開いた写真は、ブラウザから実ファイルを削除できません（フォルダの書き込み権限がありません）。「リストからだけ外す」か、「🪟 バッチファイルを書き出す」（対象をごみ箱へ移動するバッチ。写真フォルダに置いてダブルクリックで実行）を選べます。ファイル削除には「📁 フォルダを開く」（Chrome / Edge）でフォルダを開いてください。',
 };
@@ -27,15 +26,9 @@ export let delConfirm = false;
 /** From the start of a deletion until its photos are off the list. */
 let deleting = false;
 
-/** A folder handle opened for writing, or a folder path in the desktop build. */
+/** The opened folder may be changed: a folder handle opened for writing, or a folder path in the desktop build. */
 export function delCanDeleteFiles() {
-  if (desktopMode) return Boolean(rootPath);
-  return Boolean(rootHandle) && rootWritable;
-}
-
-function noteSituation() {
-  if (desktopMode) return 'desktop';
-  return rootHandle ? 'read-only' : 'no-handle';
+  return openedFolder.writable;
 }
 
 /** The number of files of the candidates that are loaded: a JPEG and each RAW file. */
@@ -65,11 +58,13 @@ export function syncDelDialog() {
   const deleteWay = /** @type {HTMLButtonElement|null} */ ($('delModeDelete'));
   if (deleteWay) deleteWay.disabled = !canDelete;
   const batch = $('btnDelBatch');
-  if (batch) batch.hidden = desktopMode || canDelete;
+  const limit = openedFolder.limit;
+  // The batch stands in only where the browser may not change the folder.
+  if (batch) batch.hidden = limit !== 'read-only' && limit !== 'no-handle';
   const note = $('delModeNote');
   if (note) {
-    note.hidden = canDelete;
-    if (!canDelete) note.textContent = NOTE_TEXTS[noteSituation()];
+    note.hidden = !limit;
+    if (limit) note.textContent = NOTE_TEXTS[limit];
   }
   const warn = $('delWarn');
   const warning = delMode === 'delete' && delConfirm;

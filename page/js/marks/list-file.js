@@ -3,17 +3,14 @@
 // names separated by TAB (JPEG first), CR LF between lines, UTF-8 without BOM.
 // Saves are queued one after another, so a later save never loses to an
 // earlier one finishing last, and each goes only to the folder whose photos
-// are loaded: a staged load switches rootPath before its photos replace the
-// old ones, and the old favourites must not land in the new folder's file.
+// are loaded: a staged load opens the new folder before its photos replace
+// the old ones, and the old favourites must not land in the new folder's file.
 
 import { toast } from '../i18n/toast.js';
-import { T, desktopMode, hostFs } from '../host/bridge.js';
-import { joinPath } from '../host/paths.js';
 import { byteLoad } from '../library/background.js';
 import { itemByKey, items, photoKey } from '../library/records.js';
-import { writeHandleText } from './save-text.js';
 import { afterFavChange, favPreloadNames, favSet, picked, rememberFavWant } from './sets.js';
-import { desktopLoadToken, rootHandle, rootPath, rootWritable } from '../library/opened-source.js';
+import { desktopLoadToken, openedFolder } from '../library/opened-source.js';
 
 export const FAV_LIST_NAME = 'kivrana-favorites.txt';
 const FAV_LIST_NAME_OLD = 'お気に入り一覧.txt';
@@ -37,9 +34,8 @@ let favLeftOutShown = 0;
  */
 let favSaveDeadline = null;
 /**
- * The folder whose photos are loaded, set when an opening hands them over:
- * {path} in the desktop build, {handle} in the browser build.
- * @type {{path?: string, handle?: any}|null}
+ * The folder whose photos are loaded, set when an opening hands them over.
+ * @type {import('../library/folder-access.js').FolderAccess|null}
  */
 let favListFolder = null;
 /**
@@ -51,15 +47,13 @@ let favListPending = new Map();
 let favSaveChain = Promise.resolve();
 
 export function favFolderWritable() {
-  if (desktopMode) return Boolean(rootPath) && Boolean(hostFs('writeTextFile'));
-  return Boolean(rootHandle) && rootWritable;
+  return openedFolder.writable;
 }
 
 /** Where a list save goes now, or null while the loaded photos are not the open folder's. */
 export function favSaveFolder() {
-  if (!favFolderWritable() || !favListFolder) return null;
-  if (desktopMode) return favListFolder.path === rootPath ? { path: rootPath } : null;
-  return favListFolder.handle === rootHandle ? { handle: rootHandle } : null;
+  const folder = openedFolder;
+  return folder.writable && folder.sameAs(favListFolder) ? folder : null;
 }
 
 /** The file names of a photo, JPEG first, then its RAW files in order. */
@@ -127,19 +121,13 @@ export function queueFavWrite(write) {
   return run;
 }
 
-/** @param {{path?: string, handle?: any}} folder */
-function writeFavListTo(folder, text) {
-  if (folder.path) return T.fs.writeTextFile(joinPath(folder.path, FAV_LIST_NAME), text);
-  return writeHandleText(folder.handle, FAV_LIST_NAME, text);
-}
-
 /** Queues the list of this moment for the loaded photos' folder; a failure shows the error toast. */
 function saveFavListToFolder() {
   const folder = favSaveFolder();
   if (!folder) return favSaveChain;
   const text = favListText();
   const leftOut = favListLeftOut;
-  return queueFavWrite(() => writeFavListTo(folder, text))
+  return queueFavWrite(() => folder.writeText(FAV_LIST_NAME, text))
     .then(() => {
       if (leftOut > 0 && leftOut !== favLeftOutShown) toast(favLeftOutNote(leftOut), true);
       favLeftOutShown = leftOut;
@@ -254,70 +242,43 @@ export async function autoLoadFavListFromFile(file) {
   } catch (_) { /* no list */ }
 }
 
-/** @returns {Promise<File|null>} the list file in the picked folder's root */
-async function favListFileFromHandle() {
-  if (!rootHandle) return null;
+/**
+ * The list file of the opened folder: the new name first, the old one where the new is absent.
+ * @param {import('../library/folder-access.js').FolderAccess} folder
+ * @returns {Promise<{name: string, text: string}|null>}
+ */
+async function readFavList(folder) {
   for (const name of [FAV_LIST_NAME, FAV_LIST_NAME_OLD]) {
     try {
-      const handle = await rootHandle.getFileHandle(name);
-      return await handle.getFile();
-    } catch (_) { /* absent: try the next name */ }
-  }
-  return null;
-}
-
-export async function preloadFavListFromHandle() {
-  try {
-    const file = await favListFileFromHandle();
-    if (file) rememberFavWant(parseFavWant(await readFileText(file)));
-  } catch (_) { /* no list */ }
-}
-
-/** Called right after the picked folder's photos are handed over: saves may go there from now. */
-export async function autoLoadFavListFromFolder() {
-  const token = openingToken();
-  if (rootHandle) favListFolder = { handle: rootHandle };
-  try {
-    const file = await favListFileFromHandle();
-    if (!file) return;
-    const text = await readFileText(file);
-    if (token !== openingToken()) return;
-    restoredToast('フォルダの', file.name, applyFavListText(text).restored);
-  } catch (_) { /* no list */ }
-}
-
-/** @returns {Promise<{name: string, text: string}|null>} */
-async function desktopReadFavList(dir) {
-  for (const name of [FAV_LIST_NAME, FAV_LIST_NAME_OLD]) {
-    const path = joinPath(dir, name);
-    try {
-      if (hostFs('exists') && !(await T.fs.exists(path))) continue;
-      return { name, text: String(await T.fs.readTextFile(path, { maxBytes: FAV_LIST_MAX_BYTES })) };
+      if (!(await folder.exists(name))) continue;
+      return { name, text: await folder.readText(name, FAV_LIST_MAX_BYTES) };
     } catch (_) { /* try the next name */ }
   }
   return null;
 }
 
-export async function preloadFavListDesktop(dir) {
+/** Before the opened folder's photos are handed over: the list's photos are wanted as they come. */
+export async function preloadFavListFromFolder() {
   favListPending = new Map();
-  if (!hostFs('readTextFile')) return;
   const token = openingToken();
   try {
-    const list = await desktopReadFavList(dir);
+    const list = await readFavList(openedFolder);
     if (!list || token !== openingToken()) return;
     favListPending = parseFavLines(list.text);
     rememberFavWant(new Map([...favListPending.keys()].map((key) => [key, true])));
   } catch (_) { /* no list */ }
 }
 
-/** Called when a staged load shows its photos and after its last file: saves may go there from now. */
-export async function desktopAutoLoadFavList() {
-  if (!rootPath) return;
-  favListFolder = { path: rootPath };
-  if (!hostFs('readTextFile')) return;
+/**
+ * Called when the opened folder's photos are handed over (a staged load: when
+ * it shows its photos and after its last file): saves may go there from now.
+ */
+export async function autoLoadFavListFromFolder() {
+  const folder = openedFolder;
+  favListFolder = folder;
   const token = openingToken();
   try {
-    const list = await desktopReadFavList(rootPath);
+    const list = await readFavList(folder);
     if (!list || token !== openingToken()) return;
     restoredToast('フォルダの', list.name, applyFavListText(list.text).restored);
   } catch (_) { /* no list */ }

@@ -13,7 +13,7 @@ import { itemByKey, items } from '../library/records.js';
 import { applyFilter, current, setCurIdx, setViewModeState, useFavourites, viewMode } from '../library/view-list.js';
 import { followFolderHandle, stampFits, stampOf } from './del-ledger.js';
 import { scheduleFavAutoSave } from './list-file.js';
-import { rootHandle, rootPath } from '../library/opened-source.js';
+import { openedFolder } from '../library/opened-source.js';
 
 // Sets of photo keys (key -> true), ordered by insertion.
 /** @type {Map<string, true>} */ export let picked = new Map();
@@ -21,8 +21,10 @@ import { rootHandle, rootPath } from '../library/opened-source.js';
 /** @type {Map<string, true>} */ export let delCand = new Map();
 /** @type {Map<string, import('./del-ledger.js').MarkStamp[]>} key -> where it was marked */
 let delCandNames = new Map();
-/** The source of the loaded photos, taken when they were handed over. @type {import('./del-ledger.js').MarkScope} */
-export let markScope = { path: null, handle: null };
+/** The folder of the loaded photos, taken when they were handed over. */
+export let marksFolder = openedFolder;
+/** Their source for the deletion marks. @type {import('./del-ledger.js').MarkScope} */
+export let markScope = marksFolder.scope();
 /** @type {Map<string, true>} */ export let favPreloadNames = new Map();
 
 useFavourites((key) => picked.has(key));
@@ -42,7 +44,8 @@ export function carryOverMarks(it) {
 
 /** Marks of a new source come from the ledgers in list order; the view shows all photos again. */
 export function resetMarks() {
-  markScope = { path: rootPath, handle: rootPath ? null : rootHandle };
+  marksFolder = openedFolder;
+  markScope = marksFolder.scope();
   picked = new Map();
   delCand = new Map();
   for (const it of items) carryOverMarks(it);

@@ -7,8 +7,7 @@ import { outwardOrder } from '../core/outward.js';
 import { logOp } from '../core/log.js';
 import { toast } from '../i18n/toast.js';
 import { T, hostFs } from '../host/bridge.js';
-import { HostFile } from '../host/host-file.js';
-import { joinPath, splitPath } from '../host/paths.js';
+import { splitPath } from '../host/paths.js';
 import { updateStats } from '../layout/counters.js';
 import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
@@ -17,11 +16,14 @@ import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter, current } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { restartScan } from '../pipeline/scan.js';
-import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
+import { autoLoadFavListFromFolder, flushFavListSave, preloadFavListFromFolder } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
+import { folderAccess } from '../library/folder-access.js';
 import { desktopLoadToken, endStagedLoad, learnRootRealPath, setRoot } from '../library/opened-source.js';
 
 /** @typedef {import('../library/records.js').FileEntry} FileEntry */
+/** @typedef {import('../library/folder-access.js').FolderAccess} FolderAccess */
+/** @typedef {import('../library/folder-access.js').FolderFile} FolderFile */
 
 const FIRST_CHUNK_FILES = 9; // files read before the first photos are shown, fewer in a smaller folder
 const MERGE_EVERY = 40; // files between merges after the first show
@@ -41,23 +43,20 @@ export function forgetStagedKeys(keys) {
 follow('removed', forgetStagedKeys);
 
 /**
- * The folder's photo files from its listing, sorted by base name; sub-folders
- * are not entered. A listing entry without a size is a file the host could not read.
+ * The folder's photo files from its listing, sorted by base name; sub-folders are not entered.
+ * @param {FolderFile[]} listing
  */
 function photoListing(listing) {
-  const files = (Array.isArray(listing) ? listing : [])
-    .filter((e) => e && typeof e.name === 'string' && !e.isDirectory && isPhotoName(e.name));
-  return files.sort((a, b) => compareNames(baseOf(a.name), baseOf(b.name)));
+  return listing.filter((e) => isPhotoName(e.name)).sort((a, b) => compareNames(baseOf(a.name), baseOf(b.name)));
 }
 
-/** @returns {FileEntry|null} the entry of one listed file, null when it cannot be read */
-function readListedFile(dir, listed) {
-  const size = Number(listed.size);
-  if (!Number.isFinite(size) || size < 0) return null;
-  const mtime = Number(listed.mtime);
-  const path = joinPath(dir, listed.name);
-  const file = new HostFile(path, listed.name, size, Number.isFinite(mtime) ? mtime : 0);
-  return { file, handle: null, path, relPath: listed.name };
+/**
+ * @param {FolderAccess} folder @param {FolderFile} listed
+ * @returns {Promise<FileEntry|null>} the entry of one listed file, null when it cannot be read
+ */
+async function readListedFile(folder, listed) {
+  const file = await folder.read(listed);
+  return file ? { file, handle: null, path: listed.path || undefined, relPath: listed.name } : null;
 }
 
 /**
@@ -68,14 +67,14 @@ function readListedFile(dir, listed) {
  * @param {string} [startName]
  */
 async function desktopLoadFolder(dir, startName) {
-  if (!hostFs('readDir')) return;
   flushFavListSave();
   endStagedLoad();
   dropFromStagedLoad = null;
   const token = desktopLoadToken;
   const stale = () => token !== desktopLoadToken;
   try {
-    const listing = await T.fs.readDir(dir);
+    const folder = folderAccess(null, false, dir);
+    const listing = await folder.list();
     if (stale()) return;
     const files = photoListing(listing);
     setRoot(null, false, dir);
@@ -87,7 +86,7 @@ async function desktopLoadFolder(dir, startName) {
     }
     const folderTotal = new Set(files.map((f) => photoKey(f.name))).size;
     logOp(`フォルダを開いた：${folderTotal}枚`);
-    await preloadFavListDesktop(dir);
+    await preloadFavListFromFolder();
     if (stale()) return;
 
     startByteLoad(folderTotal);
@@ -113,7 +112,7 @@ async function desktopLoadFolder(dir, startName) {
       updateLoadIndicator();
       const shownAlready = current();
       if (startKey && itemByKey(startKey) && !(shownAlready && shownAlready.key === startKey)) applyFilter(startKey);
-      desktopAutoLoadFavList();
+      autoLoadFavListFromFolder();
     };
     const mergeNew = () => {
       mergeLoadedEntries(kept(entries.slice(mergedCount)), label);
@@ -123,7 +122,7 @@ async function desktopLoadFolder(dir, startName) {
     for (const at of outwardOrder(files.length, startAt)) {
       const key = photoKey(files[at].name);
       if (dropped.has(key)) continue;
-      const entry = readListedFile(dir, files[at]);
+      const entry = await readListedFile(folder, files[at]);
       if (!entry) continue;
       entries.push(entry);
       if (!loadedKeys.has(key)) {
@@ -151,7 +150,7 @@ async function desktopLoadFolder(dir, startName) {
       return;
     }
     mergeNew();
-    desktopAutoLoadFavList();
+    autoLoadFavListFromFolder();
     finishLoad();
     restartScan();
   } catch (_) {

@@ -5,12 +5,12 @@ import { $, click } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
 import {
   autoLoadFavListFromFile, autoLoadFavListFromFolder, findFavListFile, flushFavListSave, preloadFavFromFile,
-  preloadFavListFromHandle,
+  preloadFavListFromFolder,
 } from '../marks/list-file.js';
 import { followPickedFolder } from '../marks/sets.js';
 import { openViaDesktopDialog } from './folder-load.js';
 import { loadEntries } from './replace-source.js';
-import { desktopLoadToken, endStagedLoad, setRoot, setRootWritable } from '../library/opened-source.js';
+import { desktopLoadToken, endStagedLoad, openedFolder, setRoot, setRootWritable } from '../library/opened-source.js';
 
 /** Path below the chosen folder with "\" between folders; the bare name otherwise. */
 function relFromFile(file) {
@@ -51,12 +51,11 @@ async function openPickedFolder() {
   endStagedLoad();
   const token = desktopLoadToken;
   setRoot(handle, writable, null);
-  await preloadFavListFromHandle();
+  await preloadFavListFromFolder();
+  const folder = openedFolder;
   const entries = [];
-  for await (const child of handle.values()) {
-    if (child.kind !== 'file' || !isPhotoName(child.name)) continue;
-    const fileHandle = /** @type {FileSystemFileHandle} */ (child);
-    entries.push({ file: await fileHandle.getFile(), handle: fileHandle, relPath: child.name });
+  for (const listed of await folder.list()) {
+    if (isPhotoName(listed.name)) entries.push({ file: await folder.read(listed), handle: listed.handle, relPath: listed.name });
   }
   await followPickedFolder(handle);
   // A drop or an input made while the folder was listed has replaced the source.

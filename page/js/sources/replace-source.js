@@ -18,7 +18,7 @@ import { resetMetadata } from '../metadata/read.js';
 import { resetPipeline } from '../pipeline/reset.js';
 import { forgetFilmSig } from '../pipeline/filmstrip.js';
 import { scanGps } from '../pipeline/scan.js';
-import { rootHandle, rootPath, rootWritable, setSourceLabel } from '../library/opened-source.js';
+import { openedFolder, setSourceLabel } from '../library/opened-source.js';
 import { resetViewer } from '../viewer/display.js';
 import { cancelResCheck } from '../viewer/resolution.js';
 import { updateTopName } from '../viewer/top-name.js';
@@ -62,7 +62,7 @@ export function loadEntries(entries, label, announced, startKey = null) {
     showEmptySource();
     return;
   }
-  if ((rootHandle && rootWritable) || rootPath) hideElement('copyNotice');
+  if (openedFolder.writable) hideElement('copyNotice');
   else showCopyNotice();
   applyFilter(startKey);
 
