@@ -1,6 +1,6 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
-import { follow } from '../core/changes.js';
+import { announce, follow } from '../core/changes.js';
 import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
@@ -11,7 +11,7 @@ import { HostFile } from '../host/host-file.js';
 import { joinPath, splitPath } from '../host/paths.js';
 import { updateStats } from '../layout/counters.js';
 import {
-  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
+  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad,
 } from '../library/background.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter } from '../library/view-list.js';
@@ -91,7 +91,7 @@ async function desktopLoadFolder(dir, startName) {
     if (stale()) return;
 
     startByteLoad(folderTotal);
-    updateLoadIndicator();
+    announce('progress');
     const FIRST_CHUNK = Math.min(FIRST_CHUNK_FILES, files.length);
     const startAt = startName ? Math.max(0, files.findIndex((f) => f.name === startName)) : 0;
     const entries = [];
@@ -108,7 +108,7 @@ async function desktopLoadFolder(dir, startName) {
       resumeByteLoad(folderTotal);
       renderFilmstrip(); // with placeholders for the photos still to read
       updateStats();
-      updateLoadIndicator();
+      announce('progress');
       const startKey = startName ? photoKey(startName) : null;
       if (startKey && itemByKey(startKey)) applyFilter(startKey);
       desktopAutoLoadFavList();
@@ -132,7 +132,7 @@ async function desktopLoadFolder(dir, startName) {
         if (entries.length >= FIRST_CHUNK) showFirst();
       } else if (entries.length % MERGE_EVERY === 0) {
         mergeNew();
-        updateLoadIndicator();
+        announce('progress');
         await bgYield();
         if (stale()) return;
       }
