@@ -28,7 +28,7 @@ import { applyRotFitConstraints, applyZoom, clampPan, restoreZoom, setFit, zoomS
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;
 /** @type {{url: string, key: string}|null} */ let assignedSrc = null; // the last bitmap given to mainImg
-/** @type {{item: object, jpg: any, raws: number, prevBlob: any}|null} the record and files showCurrent last drew */
+/** @type {{item: object, jpg: any, raws: number, prevBlob: any, chips: string}|null} what showCurrent last drew */
 let drawn = null;
 
 const show = (id, on) => {
@@ -183,7 +183,8 @@ export function showCurrent(keepScroll) {
   if (name) name.textContent = item.displayName;
   updateTopName();
   const badges = $('badgePair');
-  if (badges) badges.innerHTML = photoChips(item);
+  const chips = photoChips(item);
+  if (badges) badges.innerHTML = chips;
   syncMarkButtons(item);
 
   const hasImg = hasDisp(item);
@@ -204,7 +205,7 @@ export function showCurrent(keepScroll) {
   updateLoupe();
   showExifLoading(item);
   readShownMetadata(item);
-  drawn = { item, jpg: item.jpg, raws: item.raws.length, prevBlob: item.prevBlob };
+  drawn = { item, jpg: item.jpg, raws: item.raws.length, prevBlob: item.prevBlob, chips };
 }
 
 /** The current photo is the record last drawn, with the same files: its bitmap and metadata stand. */
@@ -214,15 +215,19 @@ function keepsDrawnPhoto() {
     && drawn.raws === item.raws.length && drawn.prevBlob === item.prevBlob);
 }
 
-/** A rebuilt list around the same photo: its chips, mark buttons, strip place and neighbours follow. */
+/** A rebuilt list around the same photo: its chips (marks among them), strip place and neighbours follow. */
 function refreshDrawnPhoto() {
   const item = current();
-  if (!item) return;
+  if (!item || !drawn) return;
   updateTopName();
   const badges = $('badgePair');
   const chips = photoChips(item);
-  if (badges && badges.innerHTML !== chips) badges.innerHTML = chips;
-  syncMarkButtons(item);
+  // compared with the chips as written: the translator may have changed the text since
+  if (chips !== drawn.chips) {
+    if (badges) badges.innerHTML = chips;
+    syncMarkButtons(item);
+    drawn.chips = chips;
+  }
   highlightFilmstrip(false);
   preloadAround();
 }
