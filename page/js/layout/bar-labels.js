@@ -10,8 +10,10 @@ export function fitBarLabels(/** @type {HTMLElement} */ bar) {
 }
 
 /**
- * Fits the bar now and again whenever it or one of its buttons changes size (window, mode,
- * text size) or a label changes (language); nothing where the runtime cannot observe that.
+ * Fits the bar now and again whenever it or one of its children changes size (window, mode,
+ * text size, the load indicator) or a button's label changes (language); nothing where the
+ * runtime cannot observe that. The indicator's text is not watched: it changes with every
+ * chunk of a load, and each fit forces a layout.
  * @param {HTMLElement|null} bar
  */
 export function watchBarLabels(bar) {
@@ -19,7 +21,10 @@ export function watchBarLabels(bar) {
   const refit = () => fitBarLabels(bar);
   const sizes = new ResizeObserver(refit);
   sizes.observe(bar);
-  for (const button of bar.querySelectorAll('button')) sizes.observe(button);
-  new MutationObserver(refit).observe(bar, { subtree: true, childList: true, characterData: true });
+  const labels = new MutationObserver(refit);
+  for (const child of bar.children) sizes.observe(child);
+  for (const button of bar.querySelectorAll('button')) {
+    labels.observe(button, { subtree: true, childList: true, characterData: true });
+  }
   refit();
 }

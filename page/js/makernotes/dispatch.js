@@ -39,16 +39,17 @@ export function readMakerNote(entryPos, /** @type {TiffContext} */ tiff) {
 }
 
 /**
- * The maker branches in the order they are tried: the signature at the
- * MakerNote start and the Make must both name the maker.
+ * The maker branches in the order they are tried: the Make and the signature
+ * at the MakerNote start must both name the maker; the Make is asked first, so
+ * only the maker's own signature is read.
  * @type {Array<[function(string, function(number, number): string, number): boolean, function(*, number, TiffContext): void]>}
  */
 const BRANCHES = [
-  [(make, strAt, at) => strAt(at, 5) === 'Nikon' && isNikonMake(make), parseNikonMN],
-  [(make, strAt, at) => strAt(at, 8) === 'FUJIFILM' && isFujifilmMake(make), parseFujifilmMN],
-  [(make, strAt, at) => strAt(at, 9) === 'Panasonic' && isPanasonicMake(make), parsePanasonicMN],
-  [(make, strAt, at) => (strAt(at, 6) === 'PENTAX' || strAt(at, 4) === 'AOC\0') && isPentaxMake(make), parsePentaxMN],
-  [(make, strAt, at) => (strAt(at, 5) === 'OLYMP' || strAt(at, 9) === 'OM SYSTEM') && isOlympusMake(make), parseOlympusMN],
+  [(make, strAt, at) => isNikonMake(make) && strAt(at, 5) === 'Nikon', parseNikonMN],
+  [(make, strAt, at) => isFujifilmMake(make) && strAt(at, 8) === 'FUJIFILM', parseFujifilmMN],
+  [(make, strAt, at) => isPanasonicMake(make) && strAt(at, 9) === 'Panasonic', parsePanasonicMN],
+  [(make, strAt, at) => isPentaxMake(make) && (strAt(at, 6) === 'PENTAX' || strAt(at, 4) === 'AOC\0'), parsePentaxMN],
+  [(make, strAt, at) => isOlympusMake(make) && (strAt(at, 5) === 'OLYMP' || strAt(at, 9) === 'OM SYSTEM'), parseOlympusMN],
   [(make) => isSonyMake(make), parseSonyMN],
 ];
 

@@ -13,9 +13,10 @@ import { parseTiff } from './tiff.js';
  * Reads the first bytes of a JPEG: frame size and every APP1 "Exif" segment.
  * @param {ArrayBuffer|Uint8Array} buf
  * @param {ParseWork} [work]
+ * @param {import('./tiff.js').ReadingName} [reading] what to take of the Exif; everything by default
  * @returns {ExifResult}
  */
-export function parseExifBuffer(buf, work = newParseWork()) {
+export function parseExifBuffer(buf, work = newParseWork(), reading = 'all') {
   const bytes = asBytes(buf);
   const out = {};
   const len = bytes.length;
@@ -30,7 +31,7 @@ export function parseExifBuffer(buf, work = newParseWork()) {
       out.imgH = v.getUint16(p + 5);
       out.imgW = v.getUint16(p + 7);
     } else if (marker === 0xFFE1 && p + 8 <= len && v.getUint32(p + 4) === 0x45786966 /* Exif */) {
-      parseTiff(v, p + 10, out, work);
+      parseTiff(v, p + 10, out, work, reading);
     } else if (marker === 0xFFDA) {
       break;
     }

@@ -24,10 +24,19 @@ export const WHOLE_PASS_MAX_BYTES = 134217728;
 
 /** @type {Map<string, ExifResult>} cache key → metadata, for the life of the loaded source */
 let exifCache = new Map();
+/**
+ * What a caller takes: 'all' the whole record; 'scan' what the background scan
+ * records (make, model, date, orientation, sizes, position), which a JPEG
+ * reads without the rest of the EXIF table and the maker notes.
+ * @typedef {import('./tiff.js').ReadingName} Reading
+ */
+/** @type {WeakSet<ExifResult>} cached records read for the scan only; a whole reading reads them again */
+let partialRecords = new WeakSet();
 
 /** A new source reads its metadata afresh. */
 export function resetMetadata() {
   exifCache = new Map();
+  partialRecords = new WeakSet();
   resetHostHeads();
 }
 
@@ -36,9 +45,16 @@ function jpegCacheKey(file) {
   return `${file.name}${file.size}`;
 }
 
-/** The cached metadata of a JPEG, or null when it has not been read. */
+/** The cached whole metadata of a JPEG, or null when it has not been read whole. */
 export function cachedJpegMetadata(file) {
-  return exifCache.get(jpegCacheKey(file)) || null;
+  const cached = exifCache.get(jpegCacheKey(file));
+  return cached && !partialRecords.has(cached) ? cached : null;
+}
+
+/** The cached record under key when it serves the reading, else undefined. */
+function cachedFor(key, /** @type {Reading} */ reading) {
+  const cached = exifCache.get(key);
+  return cached && (reading === 'scan' || !partialRecords.has(cached)) ? cached : undefined;
 }
 
 /** Drops a removed photo's entries under every key form it can have. */
@@ -94,12 +110,12 @@ async function readHead(file, kind) {
  * Has the host walk the heads of these reads ahead of them; only where it can and they are not cached.
  * @param {Array<[Blob|HostFile, string?]>} reads parseExif's arguments
  */
-export function prefetchMetadata(reads) {
+export function prefetchMetadata(reads, /** @type {Reading} */ reading = 'all') {
   const paths = { jpeg: [], raw: [], cr3: [] };
   for (const [file, keyOverride] of reads) {
     const key = keyOverride || jpegCacheKey(file);
     const kind = metadataKind(file, key);
-    if (hostWalks(file, kind) && !exifCache.has(key)) paths[kind].push(file.path);
+    if (hostWalks(file, kind) && !cachedFor(key, reading)) paths[kind].push(file.path);
   }
   for (const kind of HEAD_KINDS) if (paths[kind].length > 0) prefetchHostHeads(kind, paths[kind]);
 }
@@ -123,20 +139,29 @@ async function readRawMetadata(file) {
 }
 
 /**
- * The metadata of one file, read once per key; never rejects.
+ * The metadata of one file, read once per key and reading; never rejects.
+ * RAW bodies are always read whole, as their search weighs every field.
  * @param {Blob|import('../host/host-file.js').HostFile} file a file of a source or a RAW file's preview
  * @param {string} [keyOverride] "cr3:", "raw:" or "prev:" + photo key; absent for a JPEG
+ * @param {Reading} [reading] what the caller takes
  * @returns {Promise<ExifResult>}
  */
-export async function parseExif(file, keyOverride) {
+export async function parseExif(file, keyOverride, reading = 'all') {
   const key = keyOverride || jpegCacheKey(file);
-  if (exifCache.has(key)) return exifCache.get(key);
+  const cached = cachedFor(key, reading);
+  if (cached) return cached;
   try {
     const kind = metadataKind(file, key);
     let result;
     if (kind === 'cr3') result = await readCr3Metadata(file);
     else if (kind === 'raw') result = await readRawMetadata(file);
-    else result = parseExifBuffer(await readHead(file, 'jpeg'));
+    else result = parseExifBuffer(await readHead(file, 'jpeg'), undefined, reading);
+    // A whole record read meanwhile is kept over a partial one.
+    const stored = exifCache.get(key);
+    if (kind === 'jpeg' && reading === 'scan') {
+      if (stored && !partialRecords.has(stored)) return stored;
+      partialRecords.add(result);
+    }
     exifCache.set(key, result);
     return result;
   } catch (e) {

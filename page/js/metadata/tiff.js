@@ -16,6 +16,7 @@ import { TIFF_ASCII, TIFF_UNIT_SIZES, fitsIn, newParseWork, readText, spendWork 
 /** @typedef {import('../makernotes/readers.js').TiffBlock} TiffBlock */
 /** @typedef {import('../makernotes/readers.js').ExifResult} ExifResult */
 /** @typedef {import('../makernotes/readers.js').TiffContext} TiffContext */
+/** @typedef {import('../makernotes/readers.js').TiffValueReads} TiffValueReads */
 
 const IFD0_FIELDS = {
   0x010F: 'make', 0x0110: 'model', 0x0112: 'orientation', 0x0132: 'datetime',
@@ -87,97 +88,148 @@ export function runMakerNoteHook(out, block, hook) {
 }
 
 /**
+ * What a read takes: the fields of the standard directories it keeps and
+ * whether it runs the maker-note readers.
+ * @typedef {{ifd0: Object<number, string>, exif: Object<number, string>, makerNote: boolean}} Reading
+ */
+
+/** @typedef {'all'|'scan'} ReadingName everything, or what the background scan records */
+
+/** @type {Record<ReadingName, Reading>} */
+const READINGS = {
+  all: { ifd0: IFD0_FIELDS, exif: EXIF_FIELDS, makerNote: true },
+  scan: { ifd0: { 0x010F: 'make', 0x0110: 'model', 0x0112: 'orientation', 0x0132: 'datetime' },
+    exif: { 0x9003: 'datetime', 0xA002: 'px', 0xA003: 'py' }, makerNote: false },
+};
+
+/**
+ * The TIFF context of a pass, with the value reads the maker-note readers
+ * share; one object, its reads on the prototype, as a pass makes one each.
+ * @implements {TiffValueReads}
+ */
+class TiffPass {
+  constructor(bytes, v, tiffStart, le, work, out) {
+    this.bytes = bytes;
+    this.v = v;
+    this.tiffStart = tiffStart;
+    this.le = le;
+    this.work = work;
+    this.out = out;
+  }
+
+  u16(pos) {
+    return fitsIn(this.bytes.length, pos, 2) ? this.v.getUint16(pos, this.le) : null;
+  }
+
+  u32(pos) {
+    return fitsIn(this.bytes.length, pos, 4) ? this.v.getUint32(pos, this.le) : null;
+  }
+
+  rat(pos) {
+    return ratAt(this.v, this.le, pos, false);
+  }
+
+  rats(pos) {
+    return ratAt(this.v, this.le, pos, true);
+  }
+
+  valSize(type, count) {
+    return valSize(type, count);
+  }
+
+  readVal(entryPos) {
+    if (!fitsIn(this.bytes.length, entryPos, 12)) return null;
+    return entryValue(this.bytes, this.v, this.tiffStart, this.le, this.work, entryPos);
+  }
+
+  readIFD(offset, visitor) {
+    readDirectory(this, offset, IFD_RULES, visitor);
+  }
+}
+
+const valSize = (type, count) => (type <= 12 ? TIFF_UNIT_SIZES[type] : 1) * count;
+
+/** Unsigned (or signed) rational at pos, 0 for a zero denominator; null past the end. */
+function ratAt(v, le, pos, signed) {
+  if (!fitsIn(v.byteLength, pos, 8)) return null;
+  const den = signed ? v.getInt32(pos + 4, le) : v.getUint32(pos + 4, le);
+  if (den === 0) return 0;
+  return (signed ? v.getInt32(pos, le) : v.getUint32(pos, le)) / den;
+}
+
+/** The value of the 12-byte entry at entryPos, which lies inside the buffer, by the value rules. */
+function entryValue(bytes, v, tiffStart, le, work, entryPos) {
+  const type = v.getUint16(entryPos + 2, le);
+  const count = v.getUint32(entryPos + 4, le);
+  const size = valSize(type, count);
+  const pos = size <= 4 ? entryPos + 8 : tiffStart + v.getUint32(entryPos + 8, le);
+  if (type === TIFF_ASCII) return readText(bytes, pos, count, work);
+  if (pos + size > bytes.length) return null;
+  switch (type) {
+    case 1: return v.getUint8(pos);
+    case 3: return pos + 2 <= bytes.length ? v.getUint16(pos, le) : null;
+    case 4: return pos + 4 <= bytes.length ? v.getUint32(pos, le) : null;
+    case 5: return ratAt(v, le, pos, false);
+    case 10: return ratAt(v, le, pos, true);
+    default: return null;
+  }
+}
+
+/** Degrees + minutes / 60 + seconds / 3600 of the GPS entry; null when the degrees are undefined. */
+function degreesAt(v, tiffStart, le, entryPos) {
+  if (!(v.getUint32(entryPos + 4, le) >= 3)) return null;
+  const pos = tiffStart + v.getUint32(entryPos + 8, le);
+  if (pos + 24 > v.byteLength || v.getUint32(pos + 4, le) === 0) return null;
+  const deg = ratAt(v, le, pos, false) + ratAt(v, le, pos + 8, false) / 60 + ratAt(v, le, pos + 16, false) / 3600;
+  return Number.isFinite(deg) ? deg : null;
+}
+
+/**
  * Reads the TIFF structure at `tiffStart` of `v` into `out` (and returns it).
  * @param {DataView} v the whole buffer, addressed by absolute position
  * @param {number} tiffStart absolute position of the TIFF header
  * @param {ExifResult} out the result being filled
  * @param {ParseWork} [work] budget shared with the enclosing parse
+ * @param {ReadingName} [readingName] what to take; everything by default
  */
-export function parseTiff(v, tiffStart, out, work = newParseWork()) {
+export function parseTiff(v, tiffStart, out, work = newParseWork(), readingName = 'all') {
+  const reading = READINGS[readingName];
   const len = v.byteLength;
   if (!fitsIn(len, tiffStart, 8)) return out;
   const bytes = new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
   const le = v.getUint16(tiffStart) === 0x4949;
-  const block = tiffBlock(bytes, v, tiffStart, le, work);
-  const { u16, u32 } = block;
-  const fits = (pos, n) => fitsIn(len, pos, n);
-  const rat = (pos) => {
-    if (!fits(pos, 8)) return null;
-    const den = v.getUint32(pos + 4, le);
-    return den === 0 ? 0 : v.getUint32(pos, le) / den;
+  const tiff = /** @type {TiffContext} */ (new TiffPass(bytes, v, tiffStart, le, work, out));
+  const value = (entryPos) => entryValue(bytes, v, tiffStart, le, work, entryPos);
+  const setField = (field, entryPos) => {
+    const found = value(entryPos);
+    if (found !== null) out[field] = found;
   };
-  const rats = (pos) => {
-    if (!fits(pos, 8)) return null;
-    const den = v.getInt32(pos + 4, le);
-    return den === 0 ? 0 : v.getInt32(pos, le) / den;
-  };
-  const valSize = (type, count) => (type <= 12 ? TIFF_UNIT_SIZES[type] : 1) * count;
-  const valuePos = (entryPos, size) => {
-    if (size <= 4) return entryPos + 8;
-    const offset = u32(entryPos + 8);
-    return offset === null ? null : tiffStart + offset;
-  };
+  const walk = (offset, visitor) => walkEntries(bytes, v, tiffStart, le, work, offset, visitor);
 
-  function readVal(entryPos) {
-    const type = u16(entryPos + 2);
-    const count = u32(entryPos + 4);
-    if (type === null || count === null) return null;
-    const size = valSize(type, count);
-    const pos = valuePos(entryPos, size);
-    if (type === TIFF_ASCII) return readText(bytes, pos, count, work);
-    if (!fits(pos, size)) return null;
-    switch (type) {
-      case 1: return v.getUint8(pos);
-      case 3: return u16(pos);
-      case 4: return u32(pos);
-      case 5: return rat(pos);
-      case 10: return rats(pos);
-      default: return null;
-    }
-  }
-
-  const readIFD = (offset, visitor) => readDirectory(block, offset, IFD_RULES, visitor);
-
-  function setField(field, value) {
-    if (value !== null) out[field] = value;
-  }
-
-  // Degrees + minutes / 60 + seconds / 3600; no coordinate when the degrees are undefined.
-  function readDegrees(entryPos) {
-    const offset = u32(entryPos + 8);
-    if (!(u32(entryPos + 4) >= 3) || offset === null) return null;
-    const pos = tiffStart + offset;
-    if (!fits(pos, 24) || v.getUint32(pos + 4, le) === 0) return null;
-    const deg = rat(pos) + rat(pos + 8) / 60 + rat(pos + 16) / 3600;
-    return Number.isFinite(deg) ? deg : null;
-  }
-
-  /** @type {TiffContext} */
-  const tiff = { ...block, rat, rats, valSize, readVal, readIFD, out };
   let exifOffset = 0;
   let gpsOffset = 0;
-  readIFD(u32(tiffStart + 4), (tag, entryPos) => {
-    if (tag === TAG_EXIF_IFD) exifOffset = u32(entryPos + 8);
-    else if (tag === TAG_GPS_IFD) gpsOffset = u32(entryPos + 8);
+  walk(v.getUint32(tiffStart + 4, le), (tag, entryPos) => {
+    if (tag === TAG_EXIF_IFD) exifOffset = v.getUint32(entryPos + 8, le);
+    else if (tag === TAG_GPS_IFD) gpsOffset = v.getUint32(entryPos + 8, le);
     else if (tag === 0x0100 || tag === 0x0101) {
       const field = tag === 0x0100 ? 'px' : 'py';
-      if (out[field] == null) setField(field, readVal(entryPos));
-    } else if (IFD0_FIELDS[tag]) setField(IFD0_FIELDS[tag], readVal(entryPos));
+      if (out[field] == null) setField(field, entryPos);
+    } else if (reading.ifd0[tag]) setField(reading.ifd0[tag], entryPos);
   });
 
-  readIFD(exifOffset, (tag, entryPos) => {
+  walk(exifOffset, (tag, entryPos) => {
     if (tag === TAG_MAKER_NOTE) {
-      runMakerNoteHook(out, 'MakerNote', () => readMakerNote(entryPos, tiff));
-    } else if (EXIF_FIELDS[tag]) setField(EXIF_FIELDS[tag], readVal(entryPos));
+      if (reading.makerNote) runMakerNoteHook(out, 'MakerNote', () => readMakerNote(entryPos, tiff));
+    } else if (reading.exif[tag]) setField(reading.exif[tag], entryPos);
   });
 
   const readNow = { lat: false, lon: false };
-  readIFD(gpsOffset, (tag, entryPos) => {
-    if (tag === GPS_LAT_REF) setField('latRef', readVal(entryPos));
-    else if (tag === GPS_LON_REF) setField('lonRef', readVal(entryPos));
+  walk(gpsOffset, (tag, entryPos) => {
+    if (tag === GPS_LAT_REF) setField('latRef', entryPos);
+    else if (tag === GPS_LON_REF) setField('lonRef', entryPos);
     else if (tag === GPS_LAT || tag === GPS_LON) {
       const field = tag === GPS_LAT ? 'lat' : 'lon';
-      const deg = readDegrees(entryPos);
+      const deg = degreesAt(v, tiffStart, le, entryPos);
       if (deg !== null) {
         out[field] = deg;
         readNow[field] = true;
@@ -189,6 +241,22 @@ export function parseTiff(v, tiffStart, out, work = newParseWork()) {
   // Only coordinates read by this call get their sign, so a second Exif segment cannot flip them back.
   applyGpsSigns(out, readNow);
   return out;
+}
+
+/**
+ * Visits (tag, entryPos) of the standard directory at tiffStart + offset: the
+ * entries that fit in the buffer, each charged to the work budget.
+ */
+function walkEntries(bytes, v, tiffStart, le, work, offset, visitor) {
+  if (!(offset > 0)) return;
+  const dir = tiffStart + offset;
+  if (dir + 2 > bytes.length) return;
+  const fitting = Math.min(v.getUint16(dir, le), Math.floor((bytes.length - dir - 2) / 12));
+  for (let i = 0; i < fitting; i++) {
+    if (!spendWork(work, 12)) return;
+    const entryPos = dir + 2 + 12 * i;
+    visitor(v.getUint16(entryPos, le), entryPos);
+  }
 }
 
 function hasCoordinates(r) {

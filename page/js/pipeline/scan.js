@@ -38,7 +38,7 @@ async function completeFromPreview(item, body, token) {
   try {
     const preview = await extractRawPreview(item);
     if (!preview || token !== scanToken) return body;
-    return mergeOverPreview(await parseExif(preview, `prev:${item.key}`), body);
+    return mergeOverPreview(await parseExif(preview, `prev:${item.key}`, 'scan'), body);
   } catch (_) {
     return body;
   }
@@ -57,7 +57,7 @@ function scanRead(item) {
 /** The photo's metadata and the file whose time stands in for a missing date. */
 async function readScanMetadata(item, token) {
   const [file, key] = scanRead(item);
-  const ex = await parseExif(file, key);
+  const ex = await parseExif(file, key, 'scan');
   return { ex: item.jpg ? ex : await completeFromPreview(item, ex, token), file };
 }
 
@@ -146,7 +146,7 @@ export async function scanGps(token) {
       if (!live()) return;
       if (at >= askedUpTo) {
         askedUpTo = at + LOOK_AHEAD;
-        prefetchMetadata(queue.slice(at, askedUpTo).map(scanRead));
+        prefetchMetadata(queue.slice(at, askedUpTo).map(scanRead), 'scan');
       }
       await scanOneItem(queue[at], token);
       if (!live()) return;
