@@ -17,6 +17,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/dct_scale.hpp"
@@ -117,13 +118,17 @@ void stage_breakdown(const Sample& s) {
   const double across_ms = median_of([&] { (void)resample(decoded, all, width, decoded.height); });
   const double encode_ms = median_of([&] { (void)encode_jpeg(sized, FIT_QUALITY); });
   const double render_ms = median_ms(s.jpeg, request(width, FIT_QUALITY));
+  RenderRequest shown = request(width, FIT_QUALITY);
+  shown.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);  // as the image service asks
+  const double shown_ms = median_ms(s.jpeg, shown);
   const double native_ms = median_of([&] { (void)decode_jpeg(s.jpeg, header, ScaleFactor{1, 2}); });
   std::printf("%s, fit %d px (decoded at %d/%d to %d px):\n", s.name.c_str(), width, factor.num, factor.denom,
               decoded.width);
   std::printf("  decode %.1f ms, resample %.1f ms (horizontal pass alone %.1f ms), encode %.1f ms\n", decode_ms,
               resample_ms, across_ms, encode_ms);
-  std::printf("  fit copy %.1f ms; native 1/2-scale decode %.1f ms; ratio %.2f (goal <= 2)\n", render_ms, native_ms,
-              render_ms / native_ms);
+  std::printf("  fit copy %.1f ms (%.1f ms for the shown photo, resize on %u threads); native 1/2-scale decode %.1f ms; "
+              "ratio %.2f / %.2f (goal <= 2)\n",
+              render_ms, shown_ms, shown.threads, native_ms, render_ms / native_ms, shown_ms / native_ms);
 }
 
 // Keeps `in_flight` renders submitted at a time until `total` are done.

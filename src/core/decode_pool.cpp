@@ -22,7 +22,9 @@ Error no_longer_wanted() { return Error{"the picture is no longer wanted", Error
 
 }  // namespace
 
-unsigned DecodePool::default_workers() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned DecodePool::workers_for(unsigned hardware_threads) { return std::clamp(hardware_threads, 1u, MAX_WORKERS); }
+
+unsigned DecodePool::default_workers() { return workers_for(std::thread::hardware_concurrency()); }
 
 DecodePool::DecodePool(unsigned workers, std::size_t queue_limit)
     : queue_limit_(queue_limit), ahead_limit_(std::max(workers, 2u) - 1) {
@@ -73,7 +75,7 @@ std::deque<DecodePool::Task>::iterator DecodePool::next_task() {
   const auto shown = std::find_if(queue_.begin(), queue_.end(), [](const Task& t) {
     return t.lane == DecodeLane::shown || t.stop.stopped();
   });
-  if (shown != queue_.end() || ahead_running_ >= ahead_limit_) return shown;
+  if (shown != queue_.end() || shown_running_ > 0 || ahead_running_ >= ahead_limit_) return shown;
   return queue_.begin();
 }
 
@@ -92,16 +94,14 @@ void DecodePool::work() {
         task.done(no_longer_wanted());
         continue;
       }
-      if (task.lane == DecodeLane::ahead) ++ahead_running_;
+      ++(task.lane == DecodeLane::ahead ? ahead_running_ : shown_running_);
     }
     task.done(run_guarded(task.job));
-    if (task.lane == DecodeLane::ahead) {
-      {
-        std::lock_guard lock(mutex_);
-        --ahead_running_;
-      }
-      wake_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      --(task.lane == DecodeLane::ahead ? ahead_running_ : shown_running_);
     }
+    wake_.notify_all();
   }
 }
 

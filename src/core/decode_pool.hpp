@@ -1,8 +1,8 @@
 #pragma once
-// A fixed set of worker threads for image decoding, so no decode runs on the
-// thread that owns the window, and at most a few full-size pictures are in
-// memory at once. Work for the photo on screen goes first, and work ahead of
-// it never takes the last free worker; work no longer wanted is dropped.
+// A fixed set of worker threads for image decoding, one per hardware thread,
+// so no decode runs on the thread that owns the window. Work for the photo on
+// screen goes first: work ahead of it waits while it runs and never takes the
+// last free worker; work no longer wanted is dropped.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -30,7 +30,11 @@ class DecodePool {
 
   static constexpr std::size_t DEFAULT_QUEUE_LIMIT = 64;
 
-  // min(4, hardware threads), at least 1.
+  static constexpr unsigned MAX_WORKERS = 16;
+
+  // One worker per hardware thread (0: unknown, one worker), at most MAX_WORKERS.
+  static unsigned workers_for(unsigned hardware_threads);
+  // workers_for(the machine's hardware threads).
   static unsigned default_workers();
 
   explicit DecodePool(unsigned workers = default_workers(), std::size_t queue_limit = DEFAULT_QUEUE_LIMIT);
@@ -42,8 +46,9 @@ class DecodePool {
   // Queues the job. Never waits: with queue_limit jobs already waiting the
   // job is refused (and `done` is not called), so a caller on the window's
   // thread never blocks. A job that throws is answered with an error. Shown
-  // jobs are taken before ahead ones; ahead jobs run on at most all workers
-  // but one (with one worker, on it). A job whose stop is raised before it
+  // jobs are taken before ahead ones; an ahead job starts only while no
+  // shown job waits or runs, and ahead jobs run on at most all workers but
+  // one (with one worker, on it). A job whose stop is raised before it
   // runs is answered "no longer wanted" without running; the job itself
   // watches the stop while it runs.
   Status submit(Job job, Done done, DecodeLane lane = DecodeLane::shown, StopToken stop = StopToken());
@@ -66,6 +71,7 @@ class DecodePool {
   const std::size_t queue_limit_;
   const unsigned ahead_limit_;
   unsigned ahead_running_ = 0;
+  unsigned shown_running_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> queue_;

@@ -1,7 +1,12 @@
 #include "core/image_resample.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/resample_passes.hpp"
 
@@ -10,20 +15,31 @@ namespace {
 
 constexpr int C = RgbImage::CHANNELS;
 
-// Working memory kept by each thread from one call to the next, so a decode
+// Working memory kept by a thread from one call to the next, so a decode
 // worker rendering photo after photo does not fault in and clear a fresh
-// buffer each time; a larger one than this is released after use.
-constexpr std::size_t KEPT_SCRATCH_BYTES = std::size_t{32} << 20;
+// buffer each time. All threads together keep at most this much; past it a
+// thread releases its buffers after use.
+constexpr std::size_t KEPT_SCRATCH_BYTES = std::size_t{64} << 20;
+std::atomic<std::size_t> kept_scratch_bytes{0};
 
 struct Scratch {
   std::vector<uint8_t> row;     // one source row with room for taps past its end
   std::vector<uint8_t> across;  // the rows the vertical pass reads, resized across
   std::vector<const uint8_t*> sources;
+  std::size_t counted = 0;      // this thread's part of kept_scratch_bytes
 
   void trim() {
-    if (across.capacity() > KEPT_SCRATCH_BYTES) std::vector<uint8_t>().swap(across);
-    if (row.capacity() > KEPT_SCRATCH_BYTES) std::vector<uint8_t>().swap(row);
+    kept_scratch_bytes -= std::exchange(counted, 0);
+    const std::size_t held = across.capacity() + row.capacity();
+    if (kept_scratch_bytes.fetch_add(held) + held <= KEPT_SCRATCH_BYTES) {
+      counted = held;
+      return;
+    }
+    kept_scratch_bytes -= held;
+    std::vector<uint8_t>().swap(across);
+    std::vector<uint8_t>().swap(row);
   }
+  ~Scratch() { kept_scratch_bytes -= counted; }
 };
 
 thread_local Scratch scratch;
@@ -50,27 +66,22 @@ void resize_across(const RgbImage& source, const PixelBox& from, int width, int 
   }
 }
 
-}  // namespace
-
-RgbImage resample(const RgbImage& source, const PixelBox& from, int width, int height) {
-  const std::size_t stride = static_cast<std::size_t>(width) * C;
-  const TapTable rows = filter_taps(source.height, from.y0, from.height(), height);
-  const int row_first = rows.start.front();
-  const int row_end = rows.end;
-
-  if (is_identity(source.height, from.y0, from.height(), height)) {
-    RgbImage out = RgbImage::blank(width, height);
-    resize_across(source, from, width, row_first, row_end, out.pixels.data());
+// Output rows y_begin .. y_end - 1 of the resize into `out`, which is width x height.
+void resample_rows(const RgbImage& source, const PixelBox& from, const TapTable& rows, int y_begin, int y_end,
+                   RgbImage& out) {
+  const std::size_t stride = static_cast<std::size_t>(out.width) * C;
+  if (is_identity(source.height, from.y0, from.height(), out.height)) {
+    resize_across(source, from, out.width, y_begin, y_end, out.at(0, y_begin));
     scratch.trim();
-    return out;
+    return;
   }
+  // Taps that weigh 0 may lie past the last row with a weight; any row read will do for them.
+  const int row_first = rows.start[y_begin];
+  const int row_end = std::min(rows.end, rows.start[y_end - 1] + rows.count);
   scratch.across.resize(stride * (row_end - row_first));
-  resize_across(source, from, width, row_first, row_end, scratch.across.data());
-
-  RgbImage out = RgbImage::blank(width, height);
+  resize_across(source, from, out.width, row_first, row_end, scratch.across.data());
   scratch.sources.resize(rows.count);
-  for (int y = 0; y < height; ++y) {
-    // Taps that weigh 0 may lie past the last row read; any row will do for them.
+  for (int y = y_begin; y < y_end; ++y) {
     for (int k = 0; k < rows.count; ++k) {
       const int row = std::min(rows.start[y] + k, row_end - 1) - row_first;
       scratch.sources[k] = scratch.across.data() + stride * row;
@@ -78,6 +89,23 @@ RgbImage resample(const RgbImage& source, const PixelBox& from, int width, int h
     filter_down_vector(scratch.sources.data(), rows.weights_of(y), rows.count, stride, out.at(0, y));
   }
   scratch.trim();
+}
+
+}  // namespace
+
+RgbImage resample(const RgbImage& source, const PixelBox& from, int width, int height, unsigned threads) {
+  const TapTable rows = filter_taps(source.height, from.y0, from.height(), height);
+  RgbImage out = RgbImage::blank(width, height);
+  const int bands = static_cast<int>(std::clamp(threads, 1u, static_cast<unsigned>(height)));
+  const auto band_start = [&](int band) { return static_cast<int>(static_cast<int64_t>(height) * band / bands); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(bands - 1);
+  for (int band = 1; band < bands; ++band) {
+    helpers.emplace_back(
+        [&, band] { resample_rows(source, from, rows, band_start(band), band_start(band + 1), out); });
+  }
+  resample_rows(source, from, rows, 0, band_start(1), out);
+  for (std::thread& helper : helpers) helper.join();
   return out;
 }
 

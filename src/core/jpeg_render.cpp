@@ -76,7 +76,8 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
     const double kx = double(decoded->width) / header->width, ky = double(decoded->height) / header->height;
     const PixelBox from{full.x0 * kx, full.y0 * ky, full.x1 * kx, full.y1 * ky};
     const int width = swap ? out_height : out_width, height = swap ? out_width : out_height;
-    sized = is_whole(*decoded, from, width, height) ? std::move(*decoded) : resample(*decoded, from, width, height);
+    sized = is_whole(*decoded, from, width, height) ? std::move(*decoded)
+                                                    : resample(*decoded, from, width, height, request.threads);
   }
   const RgbImage upright = apply_orientation(std::move(sized), *orientation);
   Result<std::vector<uint8_t>> encoded = encode_jpeg(upright, request.quality);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "core/decode_pool.hpp"
 #include "core/file_ops.hpp"
@@ -77,6 +78,13 @@ Result<RenderFor> read_render_for(const CallArgs& args, const std::string& comma
   return wanted;
 }
 
+// The photo on screen shares its resize with a few more threads of the
+// machine; work ahead of it keeps to its own worker.
+unsigned resize_threads(DecodeLane lane) {
+  static const unsigned shown = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
+  return lane == DecodeLane::shown ? shown : 1;
+}
+
 // A picture the decoder refuses is "cannot_decode", so the page may try its own;
 // a request that does not fit the picture stays a bad request, a stopped one "unavailable".
 Result<EncodedImage> decoded(Result<EncodedImage> image) {
@@ -131,6 +139,7 @@ Operation render(std::shared_ptr<Renders> renders, std::shared_ptr<const FileSco
     if (!options) return respond(options.failure());
     auto wanted = read_render_for(call.args, call.request.command);
     if (!wanted) return respond(wanted.failure());
+    options->threads = resize_threads(wanted->lane);
     auto path = call.args.text("path");
     if (!path) return respond(bad_arguments("render: the path is missing"));
     const StopToken stop;
@@ -165,6 +174,7 @@ Operation render_bytes(std::shared_ptr<Renders> renders) {
     if (!options) return respond(options.failure());
     auto wanted = read_render_for(*args, request.command);
     if (!wanted) return respond(wanted.failure());
+    options->threads = resize_threads(wanted->lane);
     std::vector<uint8_t> jpeg(frame->image.begin(), frame->image.end());
     const StopToken stop;
     queue(renders, *wanted, stop,

@@ -2,6 +2,7 @@
 // longer wanted; a decode stops once its stop is raised.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -69,6 +70,34 @@ TEST(DecodeLanes, WorkAheadNeverTakesTheLastFreeWorkerFromThePhotoOnScreen) {
     ASSERT_TRUE(ready(last)) << workers << " workers: it runs once a slot is free";
     for (auto& job : ahead) job->let_go();
   }
+}
+
+TEST(DecodeLanes, WorkAheadStartsOnlyOnceThePhotoOnScreenIsDecoded) {
+  DecodePool pool(4);
+  HeldJob shown;
+  auto shown_answer = shown.answer.get_future();
+  ASSERT_TRUE(pool.submit(shown.job(), shown.done(), DecodeLane::shown).ok());
+  shown.has_run.wait();
+  std::atomic<bool> shown_done{false};
+  std::promise<bool> ahead_started_after;
+  auto ahead_answer = ahead_started_after.get_future();
+  ASSERT_TRUE(pool.submit([&]() -> Result<EncodedImage> {
+                ahead_started_after.set_value(shown_done.load());
+                return EncodedImage{};
+              },
+                          [](Result<EncodedImage>) {}, DecodeLane::ahead)
+                  .ok());
+  // Another shown photo passes it meanwhile, on a free worker.
+  std::promise<void> next_done;
+  ASSERT_TRUE(pool.submit([] { return Result<EncodedImage>(EncodedImage{}); },
+                          [&](Result<EncodedImage>) { next_done.set_value(); }, DecodeLane::shown)
+                  .ok());
+  next_done.get_future().wait();
+  shown_done = true;
+  shown.let_go();
+  ASSERT_TRUE(ready(shown_answer));
+  ASSERT_EQ(ahead_answer.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(ahead_answer.get()) << "work ahead waited for the photo on screen";
 }
 
 TEST(DecodeLanes, WithOneWorkerWorkAheadStillRuns) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace kivrana {
 namespace {
@@ -23,9 +24,12 @@ class Gate {
   std::shared_future<void> opened_ = promise_.get_future().share();
 };
 
-TEST(DecodePool, DefaultsToAtMostFourWorkers) {
-  EXPECT_GE(DecodePool::default_workers(), 1u);
-  EXPECT_LE(DecodePool::default_workers(), 4u);
+TEST(DecodePool, HasOneWorkerPerHardwareThread) {
+  const struct {
+    unsigned hardware_threads, workers;
+  } cases[] = {{0, 1}, {1, 1}, {2, 2}, {4, 4}, {15, 15}, {16, 16}, {64, DecodePool::MAX_WORKERS}};
+  for (const auto& c : cases) EXPECT_EQ(DecodePool::workers_for(c.hardware_threads), c.workers) << c.hardware_threads;
+  EXPECT_EQ(DecodePool::default_workers(), DecodePool::workers_for(std::thread::hardware_concurrency()));
 }
 
 TEST(DecodePool, RunsJobsOnWorkersAndAnswersEach) {

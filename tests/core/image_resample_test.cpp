@@ -58,5 +58,27 @@ TEST(ImageResample, TakesOnlyTheAskedArea) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(crop.at(x, y)[0], picture.at(x + 5, y + 4)[0]);
 }
 
+TEST(ImageResample, RowsSharedOutToThreadsGiveTheSameBytes) {
+  const RgbImage picture = test_images::gradient(301, 203);
+  const struct {
+    PixelBox from;
+    int width, height;
+  } cases[] = {
+      {whole(picture), 120, 81},        // smaller both ways
+      {whole(picture), 120, 203},       // across only
+      {whole(picture), 301, 90},        // down only
+      {{7.5, 11, 290, 190}, 150, 97},   // an area
+      {whole(picture), 400, 270},       // larger
+      {whole(picture), 30, 3},          // fewer rows than threads
+  };
+  for (const auto& c : cases) {
+    const RgbImage one = resample(picture, c.from, c.width, c.height);
+    for (const unsigned threads : {2u, 4u, 7u}) {
+      EXPECT_EQ(resample(picture, c.from, c.width, c.height, threads).pixels, one.pixels)
+          << c.width << "x" << c.height << " on " << threads << " threads";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kivrana

@@ -196,6 +196,38 @@ test('thumbnails are made only for tiles that come into view, a few at once, and
   assert.equal(page.get('filmSig').startsWith('other#'), true);
 });
 
+test('the host makes about one thumbnail at once per processor, the page its own three at once', async () => {
+  for (const [processors, withHost, atOnce] of [[undefined, true, 3], [4, true, 3], [8, true, 7], [16, true, 15],
+    [16, false, 3]]) {
+    const held = [];
+    const image = {
+      render: async () => { throw new Error('only bytes here'); },
+      renderBytes: (bytes, options) => new Promise((resolve) => {
+        const answer = () => resolve({ jpeg: new Uint8Array([0xff, 0xd8, 0xff, 0xd9]), width: options.width, height: 128 });
+        if (options.width === 192) held.push(answer); // thumbnails wait; the shown photo and its preloads do not
+        else answer();
+      }),
+    };
+    const extra = withHost ? { __HOST__: { core: { invoke: async () => null }, image } } : {};
+    const page = await stripPage(names(20), { options: { navigator: { hardwareConcurrency: processors } }, extra });
+    page.visibility.reveal(tiles(page));
+    await drain(page);
+    const label = `${processors} processors, ${withHost ? 'the host' : 'the page'}`;
+    if (withHost) {
+      assert.equal(held.length, atOnce, label);
+      while (held.length) {
+        held.shift()();
+        await drain(page);
+      }
+      assert.equal(tiles(page).filter((t) => imgOf(t).src).length, 20, `${label}: every tile gets its thumbnail`);
+    } else {
+      assert.equal(pendingThumbs(page), atOnce, label);
+      await finishThumbs(page);
+      assert.equal(thumbCalls(page).length, 20, `${label}: every tile gets its thumbnail`);
+    }
+  }
+});
+
 test('a tile whose index now holds another photo asks for nothing', async () => {
   const page = await stripPage(names(4));
   const old = tiles(page)[0];

@@ -70,8 +70,8 @@ const numbered = (n, ext = 'jpg') => Array.from({ length: n }, (_, i) => listed(
 function spyOnStagedLoad(page) {
   page.run(`globalThis.spy = { reads: [], shows: [], merges: [], handed: 0 };
     readListedFile = ((read) => (dir, f) => { spy.reads.push(f.name); return read(dir, f); })(readListedFile);
-    loadEntries = ((load) => (entries, label, announced) => {
-      spy.shows.push(entries.length); spy.handed = entries.length; load(entries, label, announced); })(loadEntries);
+    loadEntries = ((load) => (entries, label, ...rest) => {
+      spy.shows.push(entries.length); spy.handed = entries.length; load(entries, label, ...rest); })(loadEntries);
     mergeLoadedEntries = ((merge) => (entries, label) => {
       spy.handed += entries.length;
       spy.merges.push({ given: entries.length, files: spy.handed, total: totalPhotosCount(), active: byteLoad.active });
@@ -258,6 +258,17 @@ test('staged load from the middle: outward order, first show after 9 files, one 
   assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
   assert.equal(page.get('rootPath'), '/photos/trip');
   assert.equal(page.get('sourceLabel'), 'trip（25枚）');
+});
+
+test('the staged load shows its start photo first and then keeps it: no other photo is shown on the way', async () => {
+  const host = fakeHost({ folders: { '/p': numbered(100) } });
+  const page = openPage(host);
+  page.run(`globalThis.shownKeys = [];
+    showCurrent = ((show) => (keepScroll) => { const item = current(); if (item) shownKeys.push(item.key); show(keepScroll); })(showCurrent);`);
+  await settle(page, page.run("desktopLoadFolder('/p', 'a050.jpg')"));
+  const keys = plain(page.context.shownKeys);
+  assert.ok(keys.length > 0);
+  assert.deepEqual([...new Set(keys)], ['a050'], 'every show, the first included, is of the start photo');
 });
 
 test('staged load of 100 files merges at 40 and 80 and after the last, at the folder total', async () => {

@@ -1,7 +1,7 @@
 // Thumbnails: a JPEG 192 px wide of each photo for the filmstrip, made once
 // per photo and kept until a new source replaces the folder or the photo is
-// removed. Only a few are made at once, so the shown photo and its preload
-// always find room in the host's decode queue.
+// removed. The host makes about one at once per processor and keeps a worker
+// free for the shown photo; the page's own decoder makes 3 at once.
 
 import { follow } from '../core/changes.js';
 import { isHostBusy } from '../host/bridge.js';
@@ -14,7 +14,17 @@ import { dispFile } from './raw-preview.js';
 
 const THUMB_WIDTH = 192;
 const THUMB_QUALITY = 0.82;
-const THUMB_RENDERS_AT_ONCE = 3;
+const PAGE_THUMB_RENDERS = 3;
+
+/**
+ * How many thumbnails are made at once: by the host, one per processor the
+ * engine reports but one, at least 3; by the page's own decoder, 3.
+ */
+function thumbRendersAtOnce() {
+  const processors = typeof navigator === 'undefined' ? undefined : navigator.hardwareConcurrency;
+  if (!hostImages() || !Number.isInteger(processors)) return PAGE_THUMB_RENDERS;
+  return Math.max(PAGE_THUMB_RENDERS, processors - 1);
+}
 
 /** @type {Map<string, string>} photo key → object URL of its thumbnail, or of its display source */
 export let thumbCache = new Map();
@@ -38,7 +48,7 @@ export function queueThumbRender(job) {
 }
 
 function runWaitingRenders() {
-  while (rendersRunning < THUMB_RENDERS_AT_ONCE && waitingRenders.length) {
+  while (rendersRunning < thumbRendersAtOnce() && waitingRenders.length) {
     const job = waitingRenders.shift();
     rendersRunning += 1;
     job().catch(() => {}).finally(() => {

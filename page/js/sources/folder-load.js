@@ -14,7 +14,7 @@ import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad,
 } from '../library/background.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
-import { applyFilter } from '../library/view-list.js';
+import { applyFilter, current } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { restartScan } from '../pipeline/scan.js';
 import { desktopAutoLoadFavList, flushFavListSave, preloadFavListDesktop } from '../marks/list-file.js';
@@ -103,14 +103,16 @@ async function desktopLoadFolder(dir, startName) {
     const showFirst = () => {
       shown = true;
       mergedCount = entries.length;
-      loadEntries(entries.slice(), label, folderTotal);
+      const startKey = startName ? photoKey(startName) : null;
+      // The start photo is the first shown, so no decode is spent on a photo passed at once.
+      loadEntries(entries.slice(), label, folderTotal, startKey);
       dropFromStagedLoad = (keys) => { for (const key of keys) dropped.add(key); };
       resumeByteLoad(folderTotal);
       renderFilmstrip(); // with placeholders for the photos still to read
       updateStats();
       announce('progress');
-      const startKey = startName ? photoKey(startName) : null;
-      if (startKey && itemByKey(startKey)) applyFilter(startKey);
+      const shownAlready = current();
+      if (startKey && itemByKey(startKey) && !(shownAlready && shownAlready.key === startKey)) applyFilter(startKey);
       desktopAutoLoadFavList();
     };
     const mergeNew = () => {

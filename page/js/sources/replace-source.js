@@ -39,8 +39,9 @@ function showEmptySource() {
  * @param {FileEntry[]} entries
  * @param {string} label folder label for the top bar, may be empty
  * @param {number} [announced] photo count for the opening message (a staged load's folder total)
+ * @param {string|null} [startKey] the photo shown first when it is among them (a staged load's start photo)
  */
-export function loadEntries(entries, label, announced) {
+export function loadEntries(entries, label, announced, startKey = null) {
   endByteLoad();
   resetPipeline();
   cancelResCheck();
@@ -63,7 +64,7 @@ export function loadEntries(entries, label, announced) {
   }
   if ((rootHandle && rootWritable) || rootPath) hideElement('copyNotice');
   else showCopyNotice();
-  applyFilter();
+  applyFilter(startKey);
 
   const shown = announced || count;
   toast(shown > FIRST_LOAD
