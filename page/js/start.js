@@ -13,8 +13,10 @@ import { refreshAfterPanelResize } from './layout/panel-sizes.js';
 import { syncSplitter } from './layout/panels.js';
 import { initSidebarSections } from './layout/side-sections.js';
 import { initPanelSplitters } from './layout/splitters.js';
-import { wireBurstJumps } from './library/bursts.js';
+import { updateLoadIndicator } from './library/background.js';
+import { renderBursts, wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
+import { renderPlaces } from './library/places.js';
 import { closeBulkDialog, wireBulkCopy } from './marks/bulk-copy.js';
 import { closeDelDialog, wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
@@ -49,6 +51,11 @@ export function wireChanges() {
   on(['current', 'viewList', 'marks'], () => updateStats());
   on('settings', () => syncViewChrome());
   on('panels', () => refreshAfterPanelResize());
+  on('progress', () => {
+    renderBursts();
+    renderPlaces();
+    updateLoadIndicator();
+  });
 }
 
 /** The one call of the entry module; runs in one pass, no wait interrupts it. */

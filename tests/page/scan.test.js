@@ -175,6 +175,7 @@ test('the scan start clears the place filter and re-applies the view; the load i
   assert.equal(page.get('placeFilter'), null);
   assert.deepEqual([...page.get('viewList').map((it) => it.key)], ['a', 'b', 'far']);
   assert.equal(page.get('current')().key, 'far', 'the current photo stays');
+  page.settle();
   assert.equal(page.el('loadIndicator').hidden, false);
   latch.resolve({});
   await untilScanned(page);

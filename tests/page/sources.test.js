@@ -515,19 +515,19 @@ test('host measures are cleared once 10,000 are kept, so a long session does not
   performance.clearMeasures();
 });
 
-test('a merge puts back the zoom and pan that the redraw of the list reset', async () => {
+test('the merges keep the zoom and pan of the shown photo without fitting or repainting it', async () => {
   const host = fakeHost({ folders: { '/p': numbered(50) } });
   const page = openPage(host);
   page.context.__redraw = page.settle;
   page.run(`globalThis.zooms = [];
-    // the fit the redraw of the list applies, without a layout
+    // a fit as the redraw of a photo applies it, without a layout
     setFit = () => { zoomS = 1; panX = 0; panY = 0; };
     applyZoom = () => { zooms.push([zoomS, panX, panY]); };
     // zoomed in once the first photos are shown
     loadEntries = ((load) => (...args) => { load(...args); __redraw(); zoomS = 2; panX = 30; panY = -4; })(loadEntries);`);
   await settle(page, page.run("desktopLoadFolder('/p')"));
   page.settle();
-  assert.deepEqual(plain(page.context.zooms), [[2, 30, -4], [2, 30, -4]], 'after the merge at 40 and the final one');
+  assert.deepEqual(plain(page.context.zooms), [], 'no repaint at the merge at 40 nor the final one');
   assert.deepEqual([page.get('zoomS'), page.get('panX'), page.get('panY')], [2, 30, -4]);
 });
 
@@ -556,5 +556,6 @@ test('the scan a load starts ends, so the load indicator clears', async () => {
   assert.equal(page.get('scanProgress').active, true, 'the scan is on while the load returns');
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual([page.get('scanProgress').active, page.get('burstScanning')], [false, false]);
+  page.settle();
   assert.equal(page.el('loadIndicator').hidden, true);
 });

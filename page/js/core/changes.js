@@ -14,10 +14,11 @@
  * - settings: a saved setting changed; its name
  * - panels: a panel changed size under a drag; nothing
  * - cacheCaps: the memory tier's caps of kept images changed; nothing
- * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'} Topic
+ * - progress: the folder load or the scan moved on, or its bursts and places grew; nothing
+ * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'|'progress'} Topic
  */
 export const TOPICS = /** @type {const} */ ([
-  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps',
+  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps', 'progress',
 ]);
 
 /** @typedef {Map<Topic, any[]>} Announced what a pass carries: topic → the details announced with it */

@@ -1,6 +1,7 @@
 // Background work: yielding to the user, the staged folder load's progress and
-// the load indicator.
+// the load indicator, which the render pass writes after progress is announced.
 
+import { announce } from '../core/changes.js';
 import { $ } from '../core/dom.js';
 import { scanProgress } from './scan-state.js';
 
@@ -25,7 +26,7 @@ export function resumeByteLoad(folderTotal) {
 export function endByteLoad() {
   totalOverride = null;
   byteLoad.active = false;
-  updateLoadIndicator();
+  announce('progress');
 }
 
 /** @typedef {{active: boolean, done: number, total: number}} LoadProgress */
@@ -70,6 +71,7 @@ function loadIndicatorText() {
   return `読み込み中 … ${p.done} / ${p.total} 枚（${percent}%）`;
 }
 
+/** Writes both load indicators; the render pass calls it once for all progress announced since the last. */
 export function updateLoadIndicator() {
   const text = loadIndicatorText();
   for (const id of ['loadIndicator', 'viewLoadIndicator']) {

@@ -2,13 +2,13 @@
 // current photo outward, a few photos at a time, and keeps bursts and places
 // up to date as it goes. A newer scan drops an older one at its next step.
 
-import { settled } from '../core/changes.js';
+import { announce, settled } from '../core/changes.js';
 import { getSetting } from '../core/settings-store.js';
 import { outwardOrder } from '../core/outward.js';
-import { BG_CHUNK, FIRST_LOAD, bgYield, updateLoadIndicator } from '../library/background.js';
-import { computeBursts, renderBursts } from '../library/bursts.js';
+import { BG_CHUNK, FIRST_LOAD, bgYield } from '../library/background.js';
+import { computeBursts } from '../library/bursts.js';
 import { rootHandle } from '../library/opened-source.js';
-import { addToCluster, placeFilter, renderPlaces, resetPlaces } from '../library/places.js';
+import { addToCluster, placeFilter, resetPlaces } from '../library/places.js';
 import { itemByKey, items } from '../library/records.js';
 import { beginScanProgress, endScan, nextScan, scanProgress, scanToken } from '../library/scan-state.js';
 import { applyFilter, current, currentKey, isSet, resortKeepingCurrent } from '../library/view-list.js';
@@ -93,11 +93,10 @@ export async function scanOneItem(item, token = scanToken) {
   }
 }
 
+/** The bursts grow with the times read; their list, the places and the progress follow in the render pass. */
 export function refreshScanDerived() {
   computeBursts();
-  renderBursts();
-  renderPlaces();
-  updateLoadIndicator();
+  announce('progress');
 }
 
 /** The JPEG's modification time, else the first RAW file's, else 0. */
@@ -109,12 +108,10 @@ function fileTime(item) {
 /** @param {PhotoItem[]} list the photos the scan has read */
 function finishScan(list) {
   endScan();
-  updateLoadIndicator();
-  renderPlaces();
   if (rootHandle) autoLoadFavListFromFolder();
   for (const it of list) if (!it.ts) it.ts = fileTime(it);
   computeBursts();
-  renderBursts();
+  announce('progress');
   if (getSetting('sortKey') === 'date') resortKeepingCurrent();
   forgetFilmSig();
   renderFilmstrip();
@@ -137,9 +134,7 @@ export async function scanGps(token) {
   }
   beginScanProgress(list.length);
   if (hadPlaceFilter) applyFilter(currentKey());
-  renderPlaces();
-  renderBursts();
-  updateLoadIndicator();
+  announce('progress');
 
   // The reads start after the pass that shows the current photo, which they then read first.
   await settled();

@@ -1,6 +1,6 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
-import { follow } from '../core/changes.js';
+import { announce, follow } from '../core/changes.js';
 import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
@@ -10,7 +10,7 @@ import { T, hostFs } from '../host/bridge.js';
 import { splitPath } from '../host/paths.js';
 import { updateStats } from '../layout/counters.js';
 import {
-  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, updateLoadIndicator,
+  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad,
 } from '../library/background.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter, current } from '../library/view-list.js';
@@ -90,7 +90,7 @@ async function desktopLoadFolder(dir, startName) {
     if (stale()) return;
 
     startByteLoad(folderTotal);
-    updateLoadIndicator();
+    announce('progress');
     const FIRST_CHUNK = Math.min(FIRST_CHUNK_FILES, files.length);
     const startAt = startName ? Math.max(0, files.findIndex((f) => f.name === startName)) : 0;
     const entries = [];
@@ -109,7 +109,7 @@ async function desktopLoadFolder(dir, startName) {
       resumeByteLoad(folderTotal);
       renderFilmstrip(); // with placeholders for the photos still to read
       updateStats();
-      updateLoadIndicator();
+      announce('progress');
       const shownAlready = current();
       if (startKey && itemByKey(startKey) && !(shownAlready && shownAlready.key === startKey)) applyFilter(startKey);
       autoLoadFavListFromFolder();
@@ -133,7 +133,7 @@ async function desktopLoadFolder(dir, startName) {
         if (entries.length >= FIRST_CHUNK) showFirst();
       } else if (entries.length % MERGE_EVERY === 0) {
         mergeNew();
-        updateLoadIndicator();
+        announce('progress');
         await bgYield();
         if (stale()) return;
       }

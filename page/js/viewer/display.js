@@ -28,6 +28,8 @@ import { applyRotFitConstraints, applyZoom, clampPan, restoreZoom, setFit, zoomS
 let dispGen = 0; // advances whenever a different photo is shown
 /** @type {string|null} */ let shownKey = null;
 /** @type {{url: string, key: string}|null} */ let assignedSrc = null; // the last bitmap given to mainImg
+/** @type {{item: object, jpg: any, raws: number, prevBlob: any, chips: string}|null} what showCurrent last drew */
+let drawn = null;
 
 const show = (id, on) => {
   const el = $(id);
@@ -172,6 +174,7 @@ export function showCurrent(keepScroll) {
   show('curOverlay', Boolean(item));
   show('filmstrip', items.length > 0);
   if (!item) {
+    drawn = null;
     updateTopName();
     updateLoupe();
     return;
@@ -180,7 +183,8 @@ export function showCurrent(keepScroll) {
   if (name) name.textContent = item.displayName;
   updateTopName();
   const badges = $('badgePair');
-  if (badges) badges.innerHTML = photoChips(item);
+  const chips = photoChips(item);
+  if (badges) badges.innerHTML = chips;
   syncMarkButtons(item);
 
   const hasImg = hasDisp(item);
@@ -201,6 +205,31 @@ export function showCurrent(keepScroll) {
   updateLoupe();
   showExifLoading(item);
   readShownMetadata(item);
+  drawn = { item, jpg: item.jpg, raws: item.raws.length, prevBlob: item.prevBlob, chips };
+}
+
+/** The current photo is the record last drawn, with the same files: its bitmap and metadata stand. */
+function keepsDrawnPhoto() {
+  const item = current();
+  return Boolean(drawn && item && drawn.item === item && drawn.jpg === item.jpg
+    && drawn.raws === item.raws.length && drawn.prevBlob === item.prevBlob);
+}
+
+/** A rebuilt list around the same photo: its chips (marks among them), strip place and neighbours follow. */
+function refreshDrawnPhoto() {
+  const item = current();
+  if (!item || !drawn) return;
+  updateTopName();
+  const badges = $('badgePair');
+  const chips = photoChips(item);
+  // compared with the chips as written: the translator may have changed the text since
+  if (chips !== drawn.chips) {
+    if (badges) badges.innerHTML = chips;
+    syncMarkButtons(item);
+    drawn.chips = chips;
+  }
+  highlightFilmstrip(false);
+  preloadAround();
 }
 
 /** Records which photo the loaded bitmap belongs to, so the markers follow the picture. */
@@ -220,10 +249,15 @@ function onMainImgLoad() {
 
 /**
  * The display's part of the render pass: another photo or view list shows the photo at fit
- * with the filmstrip scrolled to it; a mark change redraws the same photo as it stands.
+ * with the filmstrip scrolled to it; a mark change redraws the same photo as it stands; a
+ * rebuilt list that keeps the drawn photo and its files leaves its bitmap, zoom and metadata.
  * @param {import('../core/changes.js').Announced} announced
  */
 export function redrawCurrent(announced) {
+  if (announced.has('viewList') && !announced.has('current') && !announced.has('marks') && keepsDrawnPhoto()) {
+    refreshDrawnPhoto();
+    return;
+  }
   showCurrent(!announced.has('current') && !announced.has('viewList'));
   const keptZoom = (announced.get('viewList') || []).at(-1);
   if (keptZoom && !announced.has('current')) restoreZoom(keptZoom);
@@ -244,6 +278,7 @@ export function wireImageLoad() {
 /** Forgets the shown photo, resets the loupe and the rotations for a new source. */
 export function resetViewer() {
   shownKey = null;
+  drawn = null;
   setLoadedKey(null);
   assignedSrc = null;
   resetRotations();

@@ -1,0 +1,129 @@
+'use strict';
+// What the render pass redraws: the load indicators and the burst and place
+// lists once per frame however many scan chunks ran since the last, and the
+// shown photo only when a rebuilt list changed it.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { openViewerPage, photoFiles, drain } = require('./viewer-page');
+
+/** Counts the assignments to el[prop]; reads give the last value. */
+function countWrites(el, prop) {
+  let value = el[prop];
+  const count = { n: 0 };
+  Object.defineProperty(el, prop, { get: () => value, set: (v) => { count.n += 1; value = v; }, configurable: true });
+  return count;
+}
+
+/** Counts the calls of el's method name. */
+function countCalls(el, name) {
+  const count = { n: 0 };
+  const call = el[name].bind(el);
+  el[name] = (...args) => {
+    count.n += 1;
+    return call(...args);
+  };
+  return count;
+}
+
+test('the load indicators and the burst and place lists are written once per frame, however many chunks ran', async () => {
+  const frames = [];
+  const page = openViewerPage({ autoDecode: false }, { requestAnimationFrame: (fn) => frames.push(fn) });
+  const frame = () => frames.splice(0).forEach((fn) => fn());
+  page.run('parseExif = async () => ({})');
+  const writes = {
+    loadIndicator: countWrites(page.el('loadIndicator'), 'textContent'),
+    viewLoadIndicator: countWrites(page.el('viewLoadIndicator'), 'textContent'),
+    burstBox: countCalls(page.el('burstBox'), 'replaceChildren'),
+    placeBox: countCalls(page.el('placeBox'), 'replaceChildren'),
+  };
+  const counts = () => Object.fromEntries(Object.entries(writes).map(([id, c]) => [id, c.n]));
+  const total = 60;
+  await page.openPhotos(photoFiles(Array.from({ length: total }, (_, i) => `p${i}.jpg`)));
+  let last = counts(); // the load's own reset of the lists
+  let frameCount = 0;
+  let widest = 0; // photos read between two frames
+  while (page.get('scanProgress').active) {
+    const before = page.get('scanProgress').done;
+    // 20 ms pauses between chunks: several chunks before the frame, well inside the hidden-page wait
+    await drain(page, 100);
+    assert.deepEqual(counts(), last, `nothing written between frames ${frameCount} and ${frameCount + 1}`);
+    const between = last;
+    widest = Math.max(widest, page.get('scanProgress').done - before);
+    frame();
+    frameCount += 1;
+    const { done, active } = page.get('scanProgress');
+    for (const id of Object.keys(writes)) {
+      assert.ok(counts()[id] - between[id] <= 1, `${id} written at most once in frame ${frameCount}`);
+    }
+    last = counts();
+    if (active) {
+      const text = `読み込み中 … ${done} / ${total} 枚（${Math.floor((done * 100) / total)}%）`;
+      assert.equal(page.el('loadIndicator').textContent, text, `frame ${frameCount}`);
+      assert.equal(page.el('viewLoadIndicator').textContent, text, `frame ${frameCount}`);
+    }
+    assert.ok(frameCount < 100, 'the scan ends');
+  }
+  assert.ok(widest >= 3 * 3, `several chunks ran between two frames (${widest} photos)`);
+  await drain(page);
+  frame();
+  assert.equal(page.el('loadIndicator').hidden, true, 'hidden once the scan has ended');
+  assert.ok(page.el('placeBox').children.length > 0);
+});
+
+/** A page showing b.jpg of a, b, c (JPEGs) and d (RAW only), with its redraw counted. */
+async function pageShowingB() {
+  const page = openViewerPage();
+  await page.openPhotos([...photoFiles(['a.jpg', 'b.jpg', 'c.jpg']), new File([new Uint8Array(16)], 'd.cr3')]);
+  page.act("applyFilter('b')");
+  await drain(page);
+  page.run(`globalThis.redraw = { fits: 0, zooms: 0, reads: 0 };
+    setFit = ((fit) => () => { redraw.fits += 1; fit(); })(setFit);
+    applyZoom = ((zoom) => () => { redraw.zooms += 1; zoom(); })(applyZoom);
+    readShownMetadata = ((read) => (item) => { redraw.reads += 1; read(item); })(readShownMetadata);`);
+  const writes = {
+    badge: countWrites(page.el('badgePair'), 'innerHTML'),
+    afLayer: countWrites(page.el('afLayer'), 'innerHTML'),
+    src: countWrites(page.el('mainImg'), 'src'),
+  };
+  page.redrawn = () => {
+    const { fits, zooms, reads } = page.context.redraw;
+    return { fits, zooms, reads, badge: writes.badge.n, afLayer: writes.afLayer.n, src: writes.src.n };
+  };
+  return page;
+}
+
+const entries = (names) => `[${names.map((name) => `{ file: new File([new Uint8Array(16)], '${name}'), handle: null, relPath: '${name}' }`).join(', ')}]`;
+const NOTHING = { fits: 0, zooms: 0, reads: 0, badge: 0, afLayer: 0, src: 0 };
+
+test('a rebuilt list that keeps the shown photo and its files leaves its display; one that changes it redraws it', async () => {
+  const cases = [
+    // [what happens, code, photo shown after, whether the photo is drawn again]
+    ['new photos merged', `mergeLoadedEntries(${entries(['a0.jpg', 'e.jpg', 'f.cr3'])}, 'test')`, 'b', false],
+    ['the sort turned round', "takeSetting('sortDir', 'desc'); resortKeepingCurrent()", 'b', false],
+    ['a RAW file joins the shown photo', `mergeLoadedEntries(${entries(['b.cr3'])}, 'test')`, 'b', true],
+    ['the JPEG-only view leaves the shown photo', "el('filterSel').value = 'raw'; applyFilter('b')", 'd', true],
+  ];
+  for (const [name, code, shown, drawnAgain] of cases) {
+    const page = await pageShowingB();
+    page.context.el = page.el;
+    const chips = page.el('badgePair').innerHTML;
+    page.run(code);
+    await drain(page);
+    assert.equal(page.get('current')().key, shown, name);
+    const redrawn = page.redrawn();
+    if (drawnAgain) {
+      assert.ok(redrawn.fits >= 1 && redrawn.reads >= 1 && redrawn.afLayer >= 1 && redrawn.badge >= 1, `${name}: ${JSON.stringify(redrawn)}`);
+    } else {
+      // the chips are written again only when they read differently (a burst member's place in its group)
+      const badge = page.el('badgePair').innerHTML === chips ? 0 : 1;
+      assert.deepEqual(redrawn, { ...NOTHING, badge }, name);
+    }
+    const items = page.get('items');
+    const at = items.findIndex((it) => it.key === shown) + 1;
+    assert.equal(page.el('curOverlayPos').textContent, `${at} / ${items.length}`, `${name}: the position follows`);
+    assert.equal(page.el('statTotal').textContent, String(items.length), name);
+    const tiles = page.el('filmstrip').children.filter((t) => t.classList.contains('thumb'));
+    assert.deepEqual(tiles.map((t) => t.dataset.key), [...page.get('viewList').map((it) => it.key)], `${name}: the strip follows`);
+    assert.deepEqual(tiles.filter((t) => t.classList.contains('current')).map((t) => t.dataset.key), [shown], name);
+  }
+});
