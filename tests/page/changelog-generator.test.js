@@ -4,10 +4,8 @@
 // their lists, and the faults each refuses.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const vm = require('node:vm');
+const { tempRoot, writeTables, exportsOf } = require('./generated-sources');
 const { generate } = require('../../tools/gen-changelog.js');
 const { parseReleases, importTexts } = require('../../tools/import-texts.js');
 
@@ -40,8 +38,7 @@ const RELEASES = [
   { v: '1.1', date: '', items: { ja: ['初版'], en: ['First release'] } },
 ];
 
-const ROOT_TMP = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-changelog-'));
-test.after(() => fs.rmSync(ROOT_TMP, { recursive: true, force: true }));
+const ROOT_TMP = tempRoot('kivrana-changelog-');
 
 /** A change-log folder: the releases and the newest one's lists, each changed by `edit` first. */
 function sources(edit = () => {}) {
@@ -50,16 +47,12 @@ function sources(edit = () => {}) {
     ...Object.fromEntries(TRANSLATED.map((lang) => [lang, [`${lang} text size`, `${lang} languages`]])),
   };
   edit(files);
-  const dir = fs.mkdtempSync(path.join(ROOT_TMP, 'sources-'));
-  for (const [name, content] of Object.entries(files)) fs.writeFileSync(path.join(dir, `${name}.json`), JSON.stringify(content));
-  return dir;
+  return writeTables(ROOT_TMP, files);
 }
 
 /** The CHANGELOG a generated module exports. @param {string} text */
 function evaluate(text) {
-  const exports = {};
-  vm.runInNewContext(text.replace(/^export const (\w+) =/gm, 'exports.$1 ='), { exports });
-  return JSON.parse(JSON.stringify(exports.CHANGELOG));
+  return exportsOf(text).CHANGELOG;
 }
 
 test('the importer takes the releases of the change-log section, newest first, with their items', () => {

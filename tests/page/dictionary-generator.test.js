@@ -4,10 +4,7 @@
 // each refuses.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const vm = require('node:vm');
+const { tempRoot, writeTables, exportsOf } = require('./generated-sources');
 const { LANGS, generate } = require('../../tools/gen-dictionary.js');
 const { parseDictionary } = require('../../tools/import-texts.js');
 
@@ -50,8 +47,7 @@ const CELLS = {
 const CREDITS = Object.fromEntries(LANGS.map((lang) => [lang, `${lang}: GTK 3 (LGPL-2.1-or-later)`]));
 const PROJECT = { '保存できません': Object.fromEntries(TRANSLATED.map((lang) => [lang, `${lang} cannot save`])) };
 
-const ROOT_TMP = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-dict-'));
-test.after(() => fs.rmSync(ROOT_TMP, { recursive: true, force: true }));
+const ROOT_TMP = tempRoot('kivrana-dict-');
 
 /** A directory of translation sources, the tables imported from document, each changed by `edit` first. */
 function sources(edit = () => {}, document = DOCUMENT) {
@@ -64,16 +60,12 @@ function sources(edit = () => {}, document = DOCUMENT) {
     'project-rows': structuredClone(PROJECT),
   };
   edit(files);
-  const dir = fs.mkdtempSync(path.join(ROOT_TMP, 'sources-'));
-  for (const [name, content] of Object.entries(files)) fs.writeFileSync(path.join(dir, `${name}.json`), JSON.stringify(content));
-  return dir;
+  return writeTables(ROOT_TMP, files);
 }
 
 /** The exported constants of a generated module. @param {string} text */
 function evaluate(text) {
-  const exports = {};
-  vm.runInNewContext(text.replace(/^export const (\w+) =/gm, 'exports.$1 ='), { exports });
-  return JSON.parse(JSON.stringify(exports));
+  return exportsOf(text);
 }
 
 test('the importer takes the key groups, the credits row\'s place and the telling cells from the document', () => {
