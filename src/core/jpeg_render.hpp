@@ -34,7 +34,7 @@ struct RenderRequest {
   int orientation = 1;  // 1 to 8, with OrientationMode::given
   int quality = FIT_QUALITY;
   std::optional<CropRect> crop;  // only this part of the picture
-  unsigned threads = 1;          // threads the resize may share
+  unsigned threads = 1;          // threads the render may share
 };
 
 struct EncodedImage {
