@@ -126,8 +126,8 @@ void stage_breakdown(const Sample& s) {
               decoded.width);
   std::printf("  decode %.1f ms, resample %.1f ms (horizontal pass alone %.1f ms), encode %.1f ms\n", decode_ms,
               resample_ms, across_ms, encode_ms);
-  std::printf("  fit copy %.1f ms (%.1f ms for the shown photo, resize on %u threads); native 1/2-scale decode %.1f ms; "
-              "ratio %.2f / %.2f (goal <= 2)\n",
+  std::printf("  fit copy %.1f ms (%.1f ms for the shown photo: resize and encode beside the decode, on %u threads "
+              "for a file of several scans); native 1/2-scale decode %.1f ms; ratio %.2f / %.2f (goal <= 2)\n",
               render_ms, shown_ms, shown.threads, native_ms, render_ms / native_ms, shown_ms / native_ms);
 }
 

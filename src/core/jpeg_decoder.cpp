@@ -23,6 +23,7 @@ struct Decode {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   const StopToken* stop = nullptr;
+  DecodeWatch* watch = nullptr;
   Outcome outcome = Outcome::decoded;
   char message[JMSG_LENGTH_MAX] = {};
 };
@@ -62,6 +63,7 @@ Outcome run(jpeg_decompress_struct& cinfo, Decode& decode, std::span<const uint8
   cinfo.out_color_space = JCS_RGB;
   cinfo.scale_num = static_cast<unsigned>(factor.num);
   cinfo.scale_denom = static_cast<unsigned>(factor.denom);
+  if (decode.watch) decode.watch->started(!jpeg_has_multiple_scans(&cinfo));
   jpeg_start_decompress(&cinfo);
   if (static_cast<int>(cinfo.output_width) != image.width || static_cast<int>(cinfo.output_height) != image.height ||
       cinfo.output_components != 3) {
@@ -77,16 +79,19 @@ Outcome run(jpeg_decompress_struct& cinfo, Decode& decode, std::span<const uint8
     const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - first);
     for (JDIMENSION k = 0; k < count; ++k) rows[k] = image.pixels.data() + stride * (first + k);
     jpeg_read_scanlines(&cinfo, rows, count);
+    if (decode.watch) decode.watch->decoded(static_cast<int>(cinfo.output_scanline));
   }
   return Outcome::decoded;
 }
 
 }  // namespace
 
-Status decode_rgb(std::span<const uint8_t> jpeg, ScaleFactor factor, const StopToken& stop, RgbImage& image) {
+Status decode_rgb(std::span<const uint8_t> jpeg, ScaleFactor factor, const StopToken& stop, RgbImage& image,
+                  DecodeWatch* watch) {
   if (jpeg.empty()) return Error{"cannot decode the JPEG image: no data"};
   Decode decode;
   decode.stop = &stop;
+  decode.watch = watch;
   jpeg_decompress_struct cinfo{};
   cinfo.err = jpeg_std_error(&decode.errors);
   decode.errors.error_exit = on_error;

@@ -7,6 +7,7 @@
 #include "core/exif_orientation.hpp"
 #include "core/image_resample.hpp"
 #include "core/jpeg_codec.hpp"
+#include "core/jpeg_row_render.hpp"
 #include "core/orientation_transform.hpp"
 
 namespace kivrana {
@@ -64,20 +65,38 @@ Result<EncodedImage> render_jpeg(std::span<const uint8_t> jpeg, const RenderRequ
       (static_cast<int64_t>(out_width) * area->height + area->width - 1) / area->width);
   const ScaleFactor factor = choose_dct_scale(area->width, out_width, decoder_reductions());
 
+  const int decoded_width = scaled_size(header->width, factor), decoded_height = scaled_size(header->height, factor);
+  const PixelBox shown{double(area->x), double(area->y), double(area->x + area->width),
+                       double(area->y + area->height)};
+  const PixelBox full = stored_box(shown, *orientation, header->width, header->height);
+  const double kx = double(decoded_width) / header->width, ky = double(decoded_height) / header->height;
+  const PixelBox from{full.x0 * kx, full.y0 * ky, full.x1 * kx, full.y1 * ky};
+  const int width = swap ? out_height : out_width, height = swap ? out_width : out_height;
+
+  // With threads to spare, a picture stored upright is resized and encoded
+  // while it is decoded; a file whose rows come only at its end is then
+  // decoded whole and resized on all the threads.
+  std::optional<RgbImage> whole_picture;
+  if (request.threads > 1 && *orientation == 1) {
+    Result<RowRender> rows = render_rows(jpeg, *header, {factor, from, width, height, request.quality}, stop);
+    if (!rows) return rows.failure();
+    if (rows->jpeg) return EncodedImage{std::move(*rows->jpeg), width, height};
+    whole_picture = std::move(rows->decoded);
+  }
+
   // Buffers are released as soon as the next step has its own, so a
   // full-size render holds at most two copies of the picture.
   RgbImage sized;
   {
-    Result<RgbImage> decoded = decode_jpeg(jpeg, *header, factor, stop);
-    if (!decoded) return decoded.failure();
-    const PixelBox shown{double(area->x), double(area->y), double(area->x + area->width),
-                         double(area->y + area->height)};
-    const PixelBox full = stored_box(shown, *orientation, header->width, header->height);
-    const double kx = double(decoded->width) / header->width, ky = double(decoded->height) / header->height;
-    const PixelBox from{full.x0 * kx, full.y0 * ky, full.x1 * kx, full.y1 * ky};
-    const int width = swap ? out_height : out_width, height = swap ? out_width : out_height;
-    sized = is_whole(*decoded, from, width, height) ? std::move(*decoded)
-                                                    : resample(*decoded, from, width, height, request.threads);
+    if (!whole_picture) {
+      Result<RgbImage> decoded = decode_jpeg(jpeg, *header, factor, stop);
+      if (!decoded) return decoded.failure();
+      whole_picture = std::move(*decoded);
+    }
+    RgbImage& decoded = *whole_picture;
+    sized = is_whole(decoded, from, width, height) ? std::move(decoded)
+                                                   : resample(decoded, from, width, height, request.threads);
+    whole_picture.reset();
   }
   const RgbImage upright = apply_orientation(std::move(sized), *orientation);
   Result<std::vector<uint8_t>> encoded = encode_jpeg(upright, request.quality);

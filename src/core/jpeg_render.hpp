@@ -2,8 +2,7 @@
 // A JPEG turned into a smaller JPEG for display: decoded at the cheapest DCT
 // reduction that still covers the asked width, resized with a good filter,
 // turned upright and encoded again. Runs on any thread; everything it
-// allocates is freed when it returns, except the resize's working memory,
-// which each thread keeps for its next photo (core/image_resample.cpp).
+// allocates is freed when it returns.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,7 +34,7 @@ struct RenderRequest {
   int orientation = 1;  // 1 to 8, with OrientationMode::given
   int quality = FIT_QUALITY;
   std::optional<CropRect> crop;  // only this part of the picture
-  unsigned threads = 1;          // threads the resize may share
+  unsigned threads = 1;          // threads the render may share
 };
 
 struct EncodedImage {

@@ -80,7 +80,9 @@ Status check_scan_progression(std::span<const uint8_t> jpeg) {
     const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
     if (length < 2 || at + 2 + length > jpeg.size()) return ok_status();
     const auto payload = jpeg.subspan(at + 4, length - 2);
-    if (is_frame_marker(marker) && is_progressive_frame(marker) && payload.size() >= 6) {
+    // A sequential frame has no progression to check: its scans need not be walked.
+    if (is_frame_marker(marker) && !is_progressive_frame(marker)) return ok_status();
+    if (is_frame_marker(marker) && payload.size() >= 6) {
       Progression frame;
       const std::size_t components = payload[5];
       for (std::size_t c = 0; c < components && 6 + 3 * c < payload.size(); ++c) {

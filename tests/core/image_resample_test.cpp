@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/resample_passes.hpp"
 #include "jpeg_test_images.hpp"
 
 namespace kivrana {
@@ -56,6 +57,61 @@ TEST(ImageResample, TakesOnlyTheAskedArea) {
   const RgbImage crop = resample(picture, {5, 4, 15, 12}, 10, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(crop.at(x, y)[0], picture.at(x + 5, y + 4)[0]);
+}
+
+// The resize done the plain way: every source row resized across into a
+// whole picture, then every output row summed down from it.
+RgbImage two_pass(const RgbImage& source, const PixelBox& from, int width, int height) {
+  const TapTable columns = filter_taps(source.width, from.x0, from.width(), width);
+  const TapTable rows = filter_taps(source.height, from.y0, from.height(), height);
+  const bool same_across = from.x0 == 0 && from.width() == source.width && width == source.width;
+  const bool same_down = from.y0 == 0 && from.height() == source.height && height == source.height;
+  RgbImage across = RgbImage::blank(width, source.height);
+  std::vector<uint8_t> padded(static_cast<std::size_t>(source.width + columns.count + 2) * 3, 0);
+  for (int y = 0; y < source.height; ++y) {
+    if (same_across) {
+      std::copy_n(source.at(0, y), width * 3, across.at(0, y));
+      continue;
+    }
+    std::copy_n(source.at(0, y), source.width * 3, padded.data());
+    filter_across_plain(padded.data(), columns, across.at(0, y));
+  }
+  if (same_down) return across;
+  RgbImage out = RgbImage::blank(width, height);
+  const int last = std::min(rows.end, rows.start[height - 1] + rows.count) - 1;
+  std::vector<const uint8_t*> taps(rows.count);
+  for (int y = 0; y < height; ++y) {
+    for (int k = 0; k < rows.count; ++k) taps[k] = across.at(0, std::min(rows.start[y] + k, last));
+    filter_down_plain(taps.data(), rows.weights_of(y), rows.count, static_cast<std::size_t>(width) * 3, out.at(0, y));
+  }
+  return out;
+}
+
+TEST(ImageResample, RowByRowGivesTheBytesOfTheTwoPassResize) {
+  const RgbImage picture = paint(301, 203, [](int x, int y, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(x * 7 + y * 3), p[1] = static_cast<uint8_t>((x ^ y) * 5), p[2] = static_cast<uint8_t>(y);
+  });
+  const struct {
+    PixelBox from;
+    int width, height;
+  } cases[] = {
+      {whole(picture), 120, 81},        // smaller both ways
+      {whole(picture), 120, 203},       // across only
+      {whole(picture), 301, 90},        // down only
+      {whole(picture), 301, 203},       // the same size
+      {{7.5, 11, 290, 190}, 150, 97},   // an area
+      {{0, 40, 301, 120}, 301, 80},     // whole rows of a band
+      {whole(picture), 400, 270},       // larger
+      {whole(picture), 13, 1},          // one row
+      {whole(picture), 30, 3},          // fewer rows than threads
+  };
+  for (const auto& c : cases) {
+    const RgbImage expected = two_pass(picture, c.from, c.width, c.height);
+    for (const unsigned threads : {1u, 3u, 6u}) {
+      EXPECT_EQ(resample(picture, c.from, c.width, c.height, threads).pixels, expected.pixels)
+          << c.width << "x" << c.height << " on " << threads << " threads";
+    }
+  }
 }
 
 TEST(ImageResample, RowsSharedOutToThreadsGiveTheSameBytes) {
