@@ -94,11 +94,7 @@ export function syncViewChrome() {
   setText('viewCounter', cur ? `${items.indexOf(cur) + 1} / ${totalPhotosCount()}` : '– / –');
   toggleClass('btnPPin', 'active', getSetting('pillLocked'));
   syncViewVisibility();
-  updateDragRegion();
 }
-
-// Clears the host's window-drag mark from the stage and the main image.
-export function updateDragRegion() {}
 
 const PILL_ZOOM_MIN = 0.2;
 const PILL_ZOOM_MAX = 8;
