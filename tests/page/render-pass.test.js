@@ -127,3 +127,41 @@ test('a rebuilt list that keeps the shown photo and its files leaves its display
     assert.deepEqual(tiles.filter((t) => t.classList.contains('current')).map((t) => t.dataset.key), [shown], name);
   }
 });
+
+const LOADING_TABLE = '<tr><th>情報</th><td>読み込み中…</td></tr>';
+
+test('the display says what it drew, and the views that follow it have drawn before the next follower hears it', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg']));
+  const view = page.module('library/view-list');
+  const heard = [];
+  page.module('core/changes').follow('shown', (kind) => {
+    const tile = page.el('filmstrip').children.find((t) => t.classList.contains('current'));
+    heard.push({ kind, top: page.el('folderName').textContent, tile: tile ? tile.dataset.key : null,
+      table: page.el('exifTable').innerHTML, loupeView: page.module('viewer/loupe').loupeView.key });
+  });
+  page.module('viewer/loupe').toggleLoupe();
+  const noFilter = () => { page.el('filterSel').value = 'all'; };
+  const cases = [
+    // [what happens, action, what the display drew, the photo after]
+    ['another photo', () => view.go(1), 'photo', 'b'],
+    ['a mark of the shown photo', () => page.module('marks/sets').toggleFav(), 'redrawn', 'b'],
+    ['new photos merged around it', () => page.module('sources/replace-source').mergeLoadedEntries(
+      photoFiles(['d.jpg']).map((file) => ({ file, handle: null, relPath: file.name })), 'test'), 'kept', 'b'],
+    ['a filter that leaves no photo', () => { page.el('filterSel').value = 'raw'; view.applyFilter(); }, 'none', null],
+    ['the filter lifted', () => { noFilter(); view.applyFilter('c'); }, 'photo', 'c'],
+  ];
+  for (const [name, action, kind, key] of cases) {
+    heard.length = 0;
+    const tableBefore = page.el('exifTable').innerHTML;
+    page.act(action);
+    assert.deepEqual(heard.map((h) => h.kind), [kind], name);
+    const [h] = heard;
+    assert.equal(h.top, key ? `${key}.jpg` : page.module('library/opened-source').sourceLabel, `${name}: the top name first`);
+    if (key) assert.equal(h.tile, key, `${name}: the strip's highlight`);
+    // a photo drawn anew (or redrawn) reads its metadata again; a kept one keeps what it shows
+    assert.equal(h.table, kind === 'photo' || kind === 'redrawn' ? LOADING_TABLE : tableBefore, name);
+    if (kind !== 'kept') assert.equal(h.loupeView, key, `${name}: the loupe follows`);
+    await drain(page);
+  }
+});
