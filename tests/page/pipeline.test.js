@@ -258,7 +258,7 @@ test('preloading starts 50 ms after the change, 2 photos at once, never past the
     page.decoder.finishAll();
     await drain(page, 100);
   }
-  page.run('goTo(8)');
+  page.module('library/view-list').goTo(8);
   await drain(page);
   const own = page.decoder.pending().map((d) => d.name);
   assert.deepEqual(own, ['p8.jpg'], 'the shown photo goes first');
@@ -283,13 +283,13 @@ test('a newer photo change drops the rest of the older preload queue', async () 
   await page.openPhotos(photoFiles(Array.from({ length: 12 }, (_, i) => `p${String(i).padStart(2, '0')}.jpg`)));
   await drain(page, 60);
   assert.deepEqual(page.decoder.pending().map((d) => d.name), ['p00.jpg', 'p01.jpg', 'p02.jpg']);
-  page.run('go(5)');
+  page.module('library/view-list').go(5);
   page.decoder.finish(1); // an old preload ends after the change
   await drain(page);
   const names = page.decoder.pending().map((d) => d.name);
   assert.equal(names.includes('p03.jpg'), false, 'the old queue does not go on');
   assert.equal(page.get('decodedCache').has('p01'), false, 'an old result is stored but not warmed');
-  assert.equal(page.get('sizedCache').has('p01'), true);
+  assert.equal(page.module('pipeline/caches').sizedCache.has('p01'), true);
 });
 
 // ---- Object URLs over a folder's life -----------------------------------------------------------
