@@ -347,7 +347,7 @@ test('a host copy narrower than asked is the whole photo: its size caps the fit 
   assert.equal(page.run('fitTargetW(items[0])'), 800);
   const before = renders.length;
   await page.run('decodeSized(items[0], fitTargetW(items[0]))');
-  page.run('showCurrent()');
+  page.module('viewer/display').showCurrent(false);
   await drain(page);
   assert.equal(renders.length, before, 'the cached copy serves every later show');
 });
@@ -388,7 +388,7 @@ test('a busy host is asked again after a pause; a photo it never gets to stays o
     if (c.shows === 'nothing') {
       assert.ok(!img.src, `${c.name}: ${img.src}`);
       assert.equal(whole, undefined, `${c.name}: the whole file was not read into the page`);
-      page.run('showCurrent()');
+      page.module('viewer/display').showCurrent(false);
       await drain(page, 10);
       assert.equal(renders.length, c.renders + 1, `${c.name}: the next show asks again`);
     }
