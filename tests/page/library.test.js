@@ -279,7 +279,7 @@ test('only the user\'s own actions count as interaction: shows of a merge, a sca
     ['the scan\'s date resort', () => page.run("takeSetting('sortKey', 'date'); resortKeepingCurrent()")],
     ['a filter rebuild', () => page.run('applyFilter(current().key)')],
     ['a zoom restore', () => page.run('restoreZoom({ s: 2, x: 10, y: 5 })')],
-    ['a redraw in place', () => page.run('showCurrent(true)')],
+    ['a redraw in place', () => page.module('viewer/display').showCurrent(true)],
   ];
   for (const [what, run] of shows) {
     clock.advance(1000);

@@ -299,12 +299,12 @@ test('a window resize turns the fractions into pixels, keeps the fractions and r
   const page = panelPage({ width: 1000, height: 700, stored: { sideRatio: 0.4, filmRatio: 0.2 } });
   page.layout.clientWidth = 1500;
   page.maincol.clientHeight = 1000;
-  page.context.__refits = 0;
-  page.run('const refit = updateLoupe; updateLoupe = () => { __refits += 1; refit(); }');
+  let refits = 0; // the loupe and what else follows the stage refit
+  page.module('core/changes').follow('stage', () => { refits += 1; });
   page.fakes.window.dispatch('resize');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '600px');
   assert.equal(page.el('filmstrip').style.getPropertyValue('--filmh'), '200px');
-  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')"), page.get('__refits')], [0.4, 0.2, 1]);
+  assert.deepEqual([page.setting('sideRatio'), page.setting('filmRatio'), refits], [0.4, 0.2, 1]);
   page.layout.clientWidth = 500;
   page.fakes.window.dispatch('resize');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '240px', 'within the bounds');
