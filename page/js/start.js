@@ -54,7 +54,20 @@ const BLOCKING_DIALOGS = /** @type {[string, () => void][]} */ ([
 export function wireChanges() {
   on('viewList', () => renderFilmstrip());
   on(['current', 'viewList', 'marks'], redrawCurrent);
-  // what follows the display's drawing, at once and in this order
+  on(['current', 'viewList', 'marks'], () => syncSplitter());
+  on(['current', 'viewList', 'marks'], () => updateStats());
+  on('settings', () => syncViewChrome());
+  on('panels', () => refreshAfterPanelResize());
+  on('progress', () => {
+    renderBursts();
+    renderPlaces();
+    updateLoadIndicator();
+  });
+  followTheDisplay();
+}
+
+/** The views that follow what the display drew, at once inside its pass and in this order. */
+function followTheDisplay() {
   follow('shown', () => updateTopName());
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind === 'none') return;
@@ -71,16 +84,6 @@ export function wireChanges() {
     if (kind === 'kept' || kind === 'none') return;
     showExifLoading(current());
     readShownMetadata(current());
-  });
-  follow('stage', () => updateLoupe());
-  on(['current', 'viewList', 'marks'], () => syncSplitter());
-  on(['current', 'viewList', 'marks'], () => updateStats());
-  on('settings', () => syncViewChrome());
-  on('panels', () => refreshAfterPanelResize());
-  on('progress', () => {
-    renderBursts();
-    renderPlaces();
-    updateLoadIndicator();
   });
 }
 

@@ -6,7 +6,6 @@ import { toast } from '../i18n/toast.js';
 import { rotDeg, rotOf, setRotation } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { dropLoupeCropOf } from './loupe.js';
 import { ensureResolution } from './resolution.js';
 import { afFocusCenter } from './focus-frames.js';
 import { ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
@@ -210,7 +209,6 @@ export function rotateCurrent(dir) {
   }
   const deg = (rotOf(item) + (dir > 0 ? 90 : 270)) % 360;
   setRotation(item, deg);
-  dropLoupeCropOf(item.key);
   applyRotFitConstraints();
   setFit();
   announce('stage');
