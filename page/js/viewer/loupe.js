@@ -75,7 +75,6 @@ export function resetLoupe() {
   updateLoupe();
 }
 
-
 export function syncLoupeBtn() {
   const btn = $('btnLoupe');
   if (btn) btn.classList.toggle('active', loupeOn);
@@ -96,8 +95,7 @@ follow('viewMode', (/** @type {string} */ viewMode) => {
   else leaveFavLoupe();
 });
 
-// The shown photo's bitmap, metadata or rotation, or the loupe's room, changed. A crop of the
-// photo cut before a turn is forgotten: it is rebuilt turned.
+// The shown photo or the loupe's room changed; a crop cut before a turn is rebuilt turned.
 follow('stage', () => {
   if (hasCropOf(current()) && loupeCropRot !== rotDeg()) loupeCrop = null;
   updateLoupe();
