@@ -39,8 +39,7 @@ const STATUS_FAILED = '元解像度を読み込めませんでした';
 export let loupeOn = false;
 /** The favourites view switched the loupe on, so leaving it switches it off again. */
 export let loupeFavAuto = false;
-/** The zoom every photo starts with; a saved setting. */
-/** @type {LoupeView} */ export let loupeView = freshView(null);
+/** @type {LoupeView} the photo, zoom and centre the loupe shows */ export let loupeView = freshView(null);
 /** @type {LoupeCrop|null} */ export let loupeCrop = null;
 let loupeCropRot = 0; // the display rotation the crop was cut for
 /** @type {ReturnType<typeof setTimeout>|null} */ let loupeTimer = null;
