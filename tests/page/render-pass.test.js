@@ -42,16 +42,16 @@ test('the load indicators and the burst and place lists are written once per fra
   let last = counts(); // the load's own reset of the lists
   let frameCount = 0;
   let widest = 0; // photos read between two frames
-  while (page.get('scanProgress').active) {
-    const before = page.get('scanProgress').done;
+  while (page.module('library/scan-state').scanProgress.active) {
+    const before = page.module('library/scan-state').scanProgress.done;
     // 20 ms pauses between chunks: several chunks before the frame, well inside the hidden-page wait
     await drain(page, 100);
     assert.deepEqual(counts(), last, `nothing written between frames ${frameCount} and ${frameCount + 1}`);
     const between = last;
-    widest = Math.max(widest, page.get('scanProgress').done - before);
+    widest = Math.max(widest, page.module('library/scan-state').scanProgress.done - before);
     frame();
     frameCount += 1;
-    const { done, active } = page.get('scanProgress');
+    const { done, active } = page.module('library/scan-state').scanProgress;
     for (const id of Object.keys(writes)) {
       assert.ok(counts()[id] - between[id] <= 1, `${id} written at most once in frame ${frameCount}`);
     }
@@ -74,7 +74,7 @@ test('the load indicators and the burst and place lists are written once per fra
 async function pageShowingB() {
   const page = openViewerPage();
   await page.openPhotos([...photoFiles(['a.jpg', 'b.jpg', 'c.jpg']), new File([new Uint8Array(16)], 'd.cr3')]);
-  page.act("applyFilter('b')");
+  page.act(() => page.module('library/view-list').applyFilter('b'));
   await drain(page);
   page.run(`globalThis.redraw = { fits: 0, zooms: 0, reads: 0 };
     setFit = ((fit) => () => { redraw.fits += 1; fit(); })(setFit);
@@ -92,24 +92,30 @@ async function pageShowingB() {
   return page;
 }
 
-const entries = (names) => `[${names.map((name) => `{ file: new File([new Uint8Array(16)], '${name}'), handle: null, relPath: '${name}' }`).join(', ')}]`;
+const entries = (names) => names.map((name) => ({ file: new File([new Uint8Array(16)], name), handle: null, relPath: name }));
+const merge = (page, names) => page.module('sources/replace-source').mergeLoadedEntries(entries(names), 'test');
 const NOTHING = { fits: 0, zooms: 0, reads: 0, badge: 0, afLayer: 0, src: 0 };
 
 test('a rebuilt list that keeps the shown photo and its files leaves its display; one that changes it redraws it', async () => {
   const cases = [
-    // [what happens, code, photo shown after, whether the photo is drawn again]
-    ['new photos merged', `mergeLoadedEntries(${entries(['a0.jpg', 'e.jpg', 'f.cr3'])}, 'test')`, 'b', false],
-    ['the sort turned round', "takeSetting('sortDir', 'desc'); resortKeepingCurrent()", 'b', false],
-    ['a RAW file joins the shown photo', `mergeLoadedEntries(${entries(['b.cr3'])}, 'test')`, 'b', true],
-    ['the JPEG-only view leaves the shown photo', "el('filterSel').value = 'raw'; applyFilter('b')", 'd', true],
+    // [what happens, action, photo shown after, whether the photo is drawn again]
+    ['new photos merged', (page) => merge(page, ['a0.jpg', 'e.jpg', 'f.cr3']), 'b', false],
+    ['the sort turned round', (page) => {
+      page.module('core/settings-store').takeSetting('sortDir', 'desc');
+      page.module('library/view-list').resortKeepingCurrent();
+    }, 'b', false],
+    ['a RAW file joins the shown photo', (page) => merge(page, ['b.cr3']), 'b', true],
+    ['the JPEG-only view leaves the shown photo', (page) => {
+      page.el('filterSel').value = 'raw';
+      page.module('library/view-list').applyFilter('b');
+    }, 'd', true],
   ];
-  for (const [name, code, shown, drawnAgain] of cases) {
+  for (const [name, action, shown, drawnAgain] of cases) {
     const page = await pageShowingB();
-    page.context.el = page.el;
     const chips = page.el('badgePair').innerHTML;
-    page.run(code);
+    action(page);
     await drain(page);
-    assert.equal(page.get('current')().key, shown, name);
+    assert.equal(page.module('library/view-list').current().key, shown, name);
     const redrawn = page.redrawn();
     if (drawnAgain) {
       assert.ok(redrawn.fits >= 1 && redrawn.reads >= 1 && redrawn.afLayer >= 1 && redrawn.badge >= 1, `${name}: ${JSON.stringify(redrawn)}`);
@@ -118,12 +124,12 @@ test('a rebuilt list that keeps the shown photo and its files leaves its display
       const badge = page.el('badgePair').innerHTML === chips ? 0 : 1;
       assert.deepEqual(redrawn, { ...NOTHING, badge }, name);
     }
-    const items = page.get('items');
+    const items = page.module('library/records').items;
     const at = items.findIndex((it) => it.key === shown) + 1;
     assert.equal(page.el('curOverlayPos').textContent, `${at} / ${items.length}`, `${name}: the position follows`);
     assert.equal(page.el('statTotal').textContent, String(items.length), name);
     const tiles = page.el('filmstrip').children.filter((t) => t.classList.contains('thumb'));
-    assert.deepEqual(tiles.map((t) => t.dataset.key), [...page.get('viewList').map((it) => it.key)], `${name}: the strip follows`);
+    assert.deepEqual(tiles.map((t) => t.dataset.key), [...page.module('library/view-list').viewList.map((it) => it.key)], `${name}: the strip follows`);
     assert.deepEqual(tiles.filter((t) => t.classList.contains('current')).map((t) => t.dataset.key), [shown], name);
   }
 });
