@@ -2,7 +2,7 @@
 // in the desktop build, continues with the host's memory and the launch photo.
 // The element references, tables and variables are in place as the modules load.
 
-import { on } from './core/changes.js';
+import { follow, on } from './core/changes.js';
 import { startLog } from './core/log.js';
 import { desktopMode } from './host/bridge.js';
 import { closeChangelog } from './i18n/changelog.js';
@@ -17,10 +17,12 @@ import { updateLoadIndicator } from './library/background.js';
 import { renderBursts, wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
 import { renderPlaces } from './library/places.js';
+import { current } from './library/view-list.js';
 import { closeBulkDialog, wireBulkCopy } from './marks/bulk-copy.js';
 import { closeDelDialog, wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
-import { renderFilmstrip, wireFilmstrip } from './pipeline/filmstrip.js';
+import { renderFilmstrip, revealCurrentTile, syncFilmActive, wireFilmstrip } from './pipeline/filmstrip.js';
+import { preloadAround } from './pipeline/preload.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
 import { wireCloseButton } from './services/close-guard.js';
@@ -33,6 +35,9 @@ import { redrawCurrent, wireImageLoad, wireNavigation } from './viewer/display.j
 import { wireZoomAndInput } from './viewer/input.js';
 import { updateLoupe } from './viewer/loupe.js';
 import { wireAfOpacity } from './viewer/markers.js';
+import { showExifLoading } from './viewer/overlay.js';
+import { readShownMetadata } from './viewer/shown-metadata.js';
+import { updateTopName } from './viewer/top-name.js';
 
 /** The modal dialogs, top first: a later dialog in the document lies over an earlier one. */
 const BLOCKING_DIALOGS = /** @type {[string, () => void][]} */ ([
@@ -42,6 +47,8 @@ const BLOCKING_DIALOGS = /** @type {[string, () => void][]} */ ([
   ['delModal', () => closeDelDialog()],
   ['bulkModal', () => closeBulkDialog()],
 ]);
+
+/** @typedef {import('./core/changes.js').ShownKind} ShownKind */
 
 /** The views' part of an announced change, in the order of their pass. */
 export function wireChanges() {
@@ -55,6 +62,28 @@ export function wireChanges() {
     renderBursts();
     renderPlaces();
     updateLoadIndicator();
+  });
+  followTheDisplay();
+}
+
+/** The views that follow what the display drew, at once inside its pass and in this order. */
+function followTheDisplay() {
+  follow('shown', () => updateTopName());
+  follow('shown', (/** @type {ShownKind} */ kind) => {
+    if (kind === 'none') return;
+    syncFilmActive();
+    if (kind !== 'redrawn') revealCurrentTile('smooth');
+  });
+  follow('shown', (/** @type {ShownKind} */ kind) => {
+    if (kind !== 'none') preloadAround();
+  });
+  follow('shown', (/** @type {ShownKind} */ kind) => {
+    if (kind !== 'kept') updateLoupe();
+  });
+  follow('shown', (/** @type {ShownKind} */ kind) => {
+    if (kind === 'kept' || kind === 'none') return;
+    showExifLoading(current());
+    readShownMetadata(current());
   });
 }
 

@@ -8,8 +8,8 @@ const { createPage } = require('./harness');
 const { expandPercents, parseCommand, readBatch } = require('./cmd-model');
 
 const page = createPage(['marks/batch-text']);
-const buildCopyBatch = page.get('buildCopyBatch');
-const buildDeleteBatch = page.get('buildDeleteBatch');
+const buildCopyBatch = page.module('marks/batch-text').buildCopyBatch;
+const buildDeleteBatch = page.module('marks/batch-text').buildDeleteBatch;
 const RULE = `rem ${'='.repeat(60)}`;
 const HEAD = ['@echo off', 'chcp 65001 >nul', 'setlocal DisableDelayedExpansion', RULE];
 const USAGE = 'rem 使い方：このファイルを写真フォルダの直下に置いてダブルクリックしてください。';
@@ -150,11 +150,11 @@ test('translated comment and echo lines cannot change a line either', () => {
 });
 
 test('the folder part of a relative path and the doubling of percent signs', () => {
-  const relDirOf = page.get('relDirOf');
-  const batEsc = page.get('batEsc');
+  const relDirOf = page.module('marks/batch-text').relDirOf;
+  const batEsc = page.module('marks/batch-text').batEsc;
   assert.deepEqual(['a.jpg', 'sub\\a.jpg', 'x\\y\\a.jpg', '\\a.jpg'].map(relDirOf), ['', 'sub', 'x\\y', '']);
   assert.deepEqual(['100%', '%%', 'none', '%~dp0'].map(batEsc), ['100%%', '%%%%', 'none', '%%~dp0']);
-  const safe = page.get('batchSafeName');
+  const safe = page.module('marks/batch-text').batchSafeName;
   assert.deepEqual(['a "b".jpg', 'a*.jpg', 'a?.jpg', 'a\tb.jpg', 'a\nb.jpg', 'a\u007f.jpg', "it's & (1) 100%.jpg"].map(safe),
     [false, false, false, false, false, false, true]);
 });

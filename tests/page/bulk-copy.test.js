@@ -47,22 +47,32 @@ function openPage(globals = {}) {
   page.run('offerDownload = (name, text) => { downloads.push({ name, text }); }');
   const el = (id) => page.fakes.document.getElementById(id);
   const click = (id) => el(id).listeners.click[0]({ target: el(id) });
-  page.run('wireBulkCopy()');
-  return { ...page, el, click, downloads: () => plain(page.context.downloads) };
+  const copy = page.module('marks/bulk-copy');
+  copy.wireBulkCopy();
+  const { loadEntries } = page.module('sources/replace-source');
+  const source = page.module('library/opened-source');
+  /** Opens the entries as the given folder: a handle, a path or neither. */
+  const open = (entries, handle = null, writable = false, path = null) => {
+    source.setRoot(handle, writable, path);
+    loadEntries(entries, 'Shoot');
+  };
+  return { ...page, el, click, downloads: () => plain(page.context.downloads), copy, open, loadEntries,
+    sets: page.module('marks/sets'), plan: page.module('marks/copy-plan'), batch: page.module('marks/batch-files'),
+    batchText: page.module('marks/batch-text'), ops: () => plain(page.module('core/log').opLog) };
 }
 
 /** Loads photos from names; in the desktop build each file has its path in dir. */
 function load(page, names, dir = null) {
   const list = names.map((name) => ({ file: { name, size: 1 }, path: dir ? `${dir}/${name}` : undefined, relPath: name }));
-  page.run(`setRoot(null, false, ${JSON.stringify(dir)}); loadEntries(${JSON.stringify(list)}, 'Shoot')`);
+  page.open(list, null, false, dir);
 }
-const favourites = (page, keys) => { for (const key of keys) page.run(`favSet(${JSON.stringify(key)}, true)`); };
+const favourites = (page, keys) => { for (const key of keys) page.sets.favSet(key, true); };
 
 const SHOOT = ['A.JPG', 'A.CR3', 'B.NEF', 'C.JPG'];
 
 test('the subfolder name: trimmed, the default when blank, refused where it would not name a folder below', () => {
   const page = openPage();
-  const parts = page.get('subfolderParts');
+  const parts = page.plan.subfolderParts;
   const cases = [
     // accepted, nested levels by either separator
     ['セレクト', ['セレクト']],
@@ -84,29 +94,30 @@ test('the subfolder name: trimmed, the default when blank, refused where it woul
   ];
   for (const [name, want] of cases) assert.deepEqual(plain(parts(name)), want, JSON.stringify(name));
 
-  const take = () => page.run('takeSubfolderName()');
+  const take = () => page.plan.takeSubfolderName();
   for (const [typed, want] of [['  夏 ', '夏'], ['', 'セレクト'], ['\u3000 \t', 'セレクト']]) {
     page.el('bulkFolderInput').value = typed;
     assert.equal(take(), want, JSON.stringify(typed));
-    assert.equal(page.get('lastBulkFolder'), want);
+    assert.equal(page.plan.lastBulkFolder, want);
   }
 });
 
 test('a photo\'s files for each kind: the JPEG first, then its RAW files in order', () => {
   const page = openPage();
-  page.run(`loadEntries(${JSON.stringify([
+  page.loadEntries([
     { file: { name: 'P.JPG', size: 1 }, relPath: 'sub\\P.JPG' },
     { file: { name: 'P.CR3', size: 1 } },
     { file: { name: 'P.DNG', size: 1 }, relPath: 'raw\\P.DNG' },
     { file: { name: 'R.NEF', size: 1 } },
-  ])}, 'Shoot')`);
-  const files = (key, type) => plain(page.run(`bulkFilesFor(itemByKey('${key}'), '${type}').map((f) => [f.name, f.rel])`));
+  ], 'Shoot');
+  const { itemByKey } = page.module('library/records');
+  const files = (key, type) => plain(page.plan.bulkFilesFor(itemByKey(key), type).map((f) => [f.name, f.rel]));
   assert.deepEqual(files('p', 'jpg'), [['P.JPG', 'sub\\P.JPG']]);
   assert.deepEqual(files('p', 'raw'), [['P.CR3', 'P.CR3'], ['P.DNG', 'raw\\P.DNG']]);
   assert.deepEqual(files('p', 'both'), [['P.JPG', 'sub\\P.JPG'], ['P.CR3', 'P.CR3'], ['P.DNG', 'raw\\P.DNG']]);
   assert.deepEqual(files('r', 'jpg'), []);
   assert.deepEqual(files('r', 'both'), [['R.NEF', 'R.NEF']]);
-  assert.deepEqual(['jpg', 'raw', 'both'].map((type) => page.run(`bulkTypeLabel('${type}')`)), ['JPGのみ', 'RAWのみ', '両方']);
+  assert.deepEqual(['jpg', 'raw', 'both'].map(page.plan.bulkTypeLabel), ['JPGのみ', 'RAWのみ', '両方']);
 });
 
 test('desktop copy: counts, skipped and failed files, the destination, and the closing message', async () => {
@@ -124,7 +135,7 @@ test('desktop copy: counts, skipped and failed files, the destination, and the c
   assert.deepEqual(['bulkTypeJpg', 'bulkTypeRaw', 'bulkTypeBoth'].map((id) => page.el(id).classList.contains('active')),
     [true, false, false]);
   page.el('bulkFolderInput').value = ' 選抜/2026 ';
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.deepEqual(plain(host.made), [['/shots/選抜/2026', { recursive: true }]]);
   assert.deepEqual(host.copies, [['/shots/A.JPG', '/shots/選抜/2026/A.JPG'], ['/shots/C.JPG', '/shots/選抜/2026/C.JPG']]);
   const jpgOnly = '📦 2枚・2ファイルを「選抜/2026」へコピーしました（選んだ種類のファイルがない 1 件は対象外）';
@@ -142,10 +153,10 @@ test('desktop copy: counts, skipped and failed files, the destination, and the c
   page.click('btnBulkCopy');
   assert.equal(page.el('bulkFolderInput').value, '選抜/2026');
   assert.equal(page.el('bulkTypeBoth').classList.contains('active'), true);
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.deepEqual(host.copies.map(([from]) => from), ['/shots/B.NEF', '/shots/A.JPG', '/shots/C.JPG']);
   assert.equal(page.el('bulkResult').textContent, '📦 2枚・3ファイルを「選抜/2026」へコピーしました／ 1 ファイル失敗');
-  assert.match(plain(page.get('opLog')).at(-1), /お気に入り一括コピー完了：2枚・3ファイル／失敗 1ファイル$/);
+  assert.match(page.ops().at(-1), /お気に入り一括コピー完了：2枚・3ファイル／失敗 1ファイル$/);
   assert.equal(page.el('btnBulkRun').disabled, false);
 });
 
@@ -157,14 +168,14 @@ test('desktop copy: a refused name copies nothing; no file of the kind keeps the
   page.click('btnBulkCopy');
   for (const name of ['..', 'a/../../etc', 'CON', 'x:y']) {
     page.el('bulkFolderInput').value = name;
-    await page.run('runBulkCopy()');
+    await page.copy.runBulkCopy();
     assert.match(page.el('bulkResult').textContent, /^コピー先フォルダ名「.*」は使えません。/, name);
   }
   assert.deepEqual([host.made, host.copies], [[], []]);
 
   page.el('bulkFolderInput').value = '';
   page.click('bulkTypeJpg');
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.equal(page.el('toast').textContent, '選んだ種類（JPGのみ）のファイルがお気に入りにありませんでした');
   assert.equal(page.el('toast').className, 'toast show err');
   page.fakes.clock.advance(2000);
@@ -177,11 +188,11 @@ test('the destination folder\'s name stands as it is in every language; only the
   const page = openPage({ __HOST__: host });
   load(page, SHOOT, '/shots');
   favourites(page, ['a']);
-  page.run('setUiLang("en")');
+  page.module('i18n/translate').setUiLang('en');
   page.click('btnBulkCopy');
   page.click('bulkTypeJpg');
   page.el('bulkFolderInput').value = '点';
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   const result = page.el('bulkResult').textContent;
   assert.ok(result.includes('点') && !result.includes(' points'), result);
   assert.ok(!/[ぁ-んァ-ン]/.test(result), `the fixed pieces in English: ${result}`);
@@ -197,7 +208,7 @@ test('a copy keeps its kind, files and destination through a reopened dialog and
   favourites(page, ['a']);
   page.click('btnBulkCopy');
   page.click('bulkTypeRaw');
-  const running = page.run('runBulkCopy()');
+  const running = page.copy.runBulkCopy();
   await spin();
   assert.equal(page.el('btnBulkRun').disabled, true);
   assert.equal(page.el('btnBulkRun').textContent, 'コピー中…');
@@ -209,12 +220,12 @@ test('a copy keeps its kind, files and destination through a reopened dialog and
   assert.equal(page.el('bulkProgress').hidden, false);
   assert.equal(page.el('bulkProgressText').textContent, '0 / 1 件');
   assert.equal(page.el('bulkTypeRaw').classList.contains('active'), true);
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
 
   // Another folder with a photo of the same name opens mid-copy.
   page.click('bulkTypeBoth');
   load(page, ['A.JPG', 'A.CR3', 'A.NEF'], '/other');
-  page.run("favSet('a', true)");
+  page.sets.favSet('a', true);
   host.held.resolve();
   await running;
   assert.deepEqual(host.copies, [['/shots/A.CR3', '/shots/セレクト/A.CR3']]);
@@ -237,23 +248,24 @@ test('where the folder cannot be written: the name list and the copy batch go ou
   await spin();
   const [batch] = page.downloads();
   assert.equal(batch.name, 'kivrana-favorites-copy.bat');
-  assert.equal(batch.text, page.run(`buildCopyBatch('best & 100%', ['A.JPG'])`), 'the name with a quote is left out');
+  assert.equal(batch.text, page.batchText.buildCopyBatch('best & 100%', ['A.JPG']), 'the name with a quote is left out');
   assert.equal(page.el('bulkResult').textContent, '「kivrana-favorites-copy.bat」を書き出しました。ダウンロードしたバッチファイルを写真フォルダに置いて、ダブルクリックで実行してください。'
     + '（" * ? \\ や制御文字を含む名前の 1 ファイルは、バッチに入れられないため除いています）');
   assert.equal(page.el('toast').textContent, 'バッチファイルを書き出しました（対象 1 ファイル）');
   assert.equal(page.el('bulkModal').hidden, false);
 
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.deepEqual(page.downloads()[1], { name: 'kivrana-favorites.txt', text: 'A.JPG\r\nD "x".JPG' });
   assert.equal(page.el('toast').textContent, 'この環境では直接コピーできないため、ファイル名一覧（2件）を書き出しました');
   assert.equal(page.el('bulkModal').hidden, true);
 
   // Nothing of the kind: a message in the dialog, nothing written.
-  page.run("favSet('a', false); favSet('d \"x\"', false)");
+  page.sets.favSet('a', false);
+  page.sets.favSet('d "x"', false);
   page.click('btnBulkCopy');
   page.click('bulkTypeJpg');
-  await page.run('runBulkCopy()');
-  await page.run('exportCopyBatch()');
+  await page.copy.runBulkCopy();
+  await page.batch.exportCopyBatch();
   assert.equal(page.el('bulkResult').textContent, '選んだ種類（JPGのみ）のファイルが、お気に入りにはありません。');
   assert.equal(page.downloads().length, 2);
 });
@@ -263,14 +275,14 @@ test('the name list leaves out names holding a line break, which would read back
   load(page, ['A.JPG', 'A\nB.JPG', 'C\r.CR3']);
   favourites(page, ['a', 'a\nb', 'c\r']);
   page.click('btnBulkCopy');
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.deepEqual(page.downloads(), [{ name: 'kivrana-favorites.txt', text: 'A.JPG' }]);
   assert.equal(page.el('toast').textContent, 'この環境では直接コピーできないため、ファイル名一覧（1件）を書き出しました'
     + '（改行を含む名前の 2 ファイルは、一覧に入れられないため除いています）');
 
-  page.run("favSet('a', false)");
+  page.sets.favSet('a', false);
   page.click('btnBulkCopy');
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.equal(page.downloads().length, 1);
   assert.equal(page.el('bulkResult').textContent, '選んだ種類（両方）のファイルが、お気に入りにはありません。'
     + '（改行を含む名前の 2 ファイルは、一覧に入れられないため除いています）');
@@ -285,7 +297,7 @@ test('desktop photos opened as files: the name list is a download, never the fol
   assert.match(page.el('copyNotice').textContent, /^ファイルから開いたため/);
   page.click('btnBulkCopy');
   assert.equal(page.el('btnBulkBatch').hidden, true, 'no batch in the desktop build');
-  await page.run('runBulkCopy()');
+  await page.copy.runBulkCopy();
   assert.deepEqual(page.downloads(), [{ name: 'kivrana-favorites.txt', text: 'A.JPG\r\nA.CR3' }]);
 
   // A save the user cancels or that fails leaves the dialog open; a failure says so.
@@ -293,25 +305,25 @@ test('desktop photos opened as files: the name list is a download, never the fol
     page.run(`offerDownload = async () => ({ mode: '${mode}' })`);
     page.el('toast').textContent = '';
     page.click('btnBulkCopy');
-    await page.run('runBulkCopy()');
+    await page.copy.runBulkCopy();
     assert.equal(page.el('bulkModal').hidden, false, mode);
     assert.equal(page.el('toast').textContent, toastText || '', mode);
-    assert.doesNotMatch(plain(page.get('opLog')).at(-1), /一覧書き出し/, mode);
+    assert.doesNotMatch(page.ops().at(-1), /一覧書き出し/, mode);
   }
 });
 
 test('the recycle-bin batch of the candidates, in candidate order, as a download', async () => {
   const page = openPage();
   load(page, [...SHOOT, 'E?.JPG']);
-  page.run("delSet('c', true); delSet('e?', true); delSet('a', true)");
-  await page.run('exportDeleteBatch()');
+  for (const key of ['c', 'e?', 'a']) page.sets.delSet(key, true);
+  await page.batch.exportDeleteBatch();
   assert.deepEqual(page.downloads(), [{
-    name: 'kivrana-delete-to-trash.bat', text: page.run("buildDeleteBatch(['C.JPG', 'A.JPG', 'A.CR3'], 2)"),
+    name: 'kivrana-delete-to-trash.bat', text: page.batchText.buildDeleteBatch(['C.JPG', 'A.JPG', 'A.CR3'], 2),
   }]);
   assert.equal(page.el('toast').textContent, 'バッチファイルを書き出しました（対象 3 ファイル）');
-  assert.match(plain(page.get('opLog')).at(-1), /削除候補バッチ書き出し：2件・3ファイル$/);
-  page.run("delSet('c', false); delSet('e?', false); delSet('a', false)");
-  await page.run('exportDeleteBatch()');
+  assert.match(page.ops().at(-1), /削除候補バッチ書き出し：2件・3ファイル$/);
+  for (const key of ['c', 'e?', 'a']) page.sets.delSet(key, false);
+  await page.batch.exportDeleteBatch();
   assert.equal(page.downloads().length, 1, 'no candidates: nothing');
 });
 
@@ -330,20 +342,20 @@ test('both batches leave out and count names holding a "\\" that separates no fo
   const page = openPage();
   page.context.__files = cases.map(([file]) => ({ size: 1, ...file }));
   page.run("loadEntries(__files.map((file) => ({ file, handle: null, relPath: relFromFile(file) })), 'Shoot')");
-  const keys = plain(page.get('items').map((it) => it.key));
+  const records = page.module('library/records');
+  const keys = plain(records.items.map((it) => it.key));
   favourites(page, keys);
-  for (const key of keys) page.run(`delSet(${JSON.stringify(key)}, true)`);
-  const carried = page.get('items').filter((it) => cases.find(([file]) => file.name === it.jpg.name)[1]).map((it) => it.jpgRel);
+  for (const key of keys) page.sets.delSet(key, true);
+  const carried = records.items.filter((it) => cases.find(([file]) => file.name === it.jpg.name)[1]).map((it) => it.jpgRel);
   assert.deepEqual(plain(carried), ['A.JPG', 'day1\\B.JPG', 'C.JPG']);
   const leftOut = '（" * ? \\ や制御文字を含む名前の 5 ファイルは、バッチに入れられないため除いています）';
 
   page.click('btnBulkCopy');
-  await page.run('exportCopyBatch()');
-  page.context.__carried = carried;
-  assert.equal(page.downloads()[0].text, page.run("buildCopyBatch('セレクト', __carried)"));
+  await page.batch.exportCopyBatch();
+  assert.equal(page.downloads()[0].text, page.batchText.buildCopyBatch('セレクト', carried));
   assert.ok(page.el('bulkResult').textContent.endsWith(leftOut), page.el('bulkResult').textContent);
-  await page.run('exportDeleteBatch()');
-  assert.equal(page.downloads()[1].text, page.run('buildDeleteBatch(__carried, 3)'));
+  await page.batch.exportDeleteBatch();
+  assert.equal(page.downloads()[1].text, page.batchText.buildDeleteBatch(carried, 3));
   assert.ok(page.el('delResult').textContent.endsWith(leftOut), page.el('delResult').textContent);
 });
 
@@ -351,13 +363,14 @@ test('the progress block: whole percents, an empty total, the reset', () => {
   const page = openPage();
   const read = () => [page.el('bulkProgress').hidden, page.el('bulkProgressBar').style.width,
     page.el('bulkProgressText').textContent, page.el('bulkProgressName').textContent];
-  page.run("setProgress('bulk', 1, 3, 'A.JPG')");
+  const { setProgress, resetProgress } = page.module('marks/progress');
+  setProgress('bulk', 1, 3, 'A.JPG');
   assert.deepEqual(read(), [false, '33%', '1 / 3 件', 'A.JPG']);
-  page.run("setProgress('bulk', 2, 3)");
+  setProgress('bulk', 2, 3);
   assert.deepEqual(read(), [false, '67%', '2 / 3 件', '']);
-  page.run("setProgress('bulk', 0, 0, 'x')");
+  setProgress('bulk', 0, 0, 'x');
   assert.deepEqual(read(), [false, '0%', '0 / 0 件', 'x']);
-  page.run("resetProgress('bulk')");
+  resetProgress('bulk');
   assert.deepEqual(read(), [true, '0%', '0 / 0 件', '']);
 });
 
@@ -368,8 +381,8 @@ test('the dialog stays closed without favourites; the sidebar notice follows the
   assert.equal(page.el('bulkModal').hidden, true);
   assert.equal(page.el('toast').textContent, 'お気に入りがまだありません。Insertで登録してください');
   assert.match(page.el('copyNotice').textContent, /^この表示方法（埋め込み表示）では/);
-  page.run("setRoot({ name: 'Shoot' }, false, null); loadEntries([{ file: { name: 'A.JPG', size: 1 } }], 'Shoot')");
+  page.open([{ file: { name: 'A.JPG', size: 1 } }], { name: 'Shoot' }, false);
   assert.match(page.el('copyNotice').textContent, /^フォルダは開けましたが/);
-  page.run("setRoot({ name: 'Shoot' }, true, null); loadEntries([{ file: { name: 'A.JPG', size: 1 } }], 'Shoot')");
+  page.open([{ file: { name: 'A.JPG', size: 1 } }], { name: 'Shoot' }, true);
   assert.equal(page.el('copyNotice').hidden, true);
 });

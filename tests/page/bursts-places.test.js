@@ -18,7 +18,7 @@ function pageWithTimes(times, { sortDir = 'asc' } = {}) {
   return page;
 }
 
-const groupsOf = (page) => plain(page.get('burstGroups')).map((g) => ({ ...g, start: g.start - T0, end: g.end - T0 }));
+const groupsOf = (page) => plain(page.module('library/bursts').burstGroups).map((g) => ({ ...g, start: g.start - T0, end: g.end - T0 }));
 const textOf = (el) => el.textContent + el.children.map(textOf).join('');
 
 test('bursts: runs of shots at most 2 s apart, in capture-time order, numbered from 0', () => {
@@ -43,19 +43,19 @@ test('bursts: runs of shots at most 2 s apart, in capture-time order, numbered f
 test('a group filter follows its group when a rebuild renumbers it, and is cleared when the group is gone', () => {
   const page = pageWithTimes({ m1: 50000, m2: 51000, x: 90000, z1: 1, z2: 2 });
   page.run(`for (const it of items) if (it.key.startsWith('z')) delete it.ts; computeBursts();`);
-  page.run('toggleGroupFilter(0)');
-  assert.deepEqual(plain(page.get('viewList').map((it) => it.key)), ['m1', 'm2']);
-  page.run('setCurIdx(1)');
+  page.module('library/bursts').toggleGroupFilter(0);
+  assert.deepEqual(plain(page.module('library/view-list').viewList.map((it) => it.key)), ['m1', 'm2']);
+  page.module('library/view-list').setCurIdx(1);
 
   // the scan reads two earlier shots: the group of m1, m2 is now the second one
   page.run(`for (const it of items) if (it.key.startsWith('z')) it.ts = ${T0} + Number(it.key[1]); computeBursts();`);
-  assert.equal(page.get('groupFilter'), 1);
-  assert.deepEqual(plain(page.get('burstGroups')[1].keys), ['m1', 'm2']);
+  assert.equal(page.module('library/bursts').groupFilter, 1);
+  assert.deepEqual(plain(page.module('library/bursts').burstGroups[1].keys), ['m1', 'm2']);
 
   page.run(`delete itemByKey('m1').ts; computeBursts();`);
-  assert.equal(page.get('groupFilter'), null);
-  assert.deepEqual(plain(page.get('viewList').map((it) => it.key)), ['m1', 'm2', 'x', 'z1', 'z2']);
-  assert.equal(page.get('current')().key, 'm2', 'the current photo stays');
+  assert.equal(page.module('library/bursts').groupFilter, null);
+  assert.deepEqual(plain(page.module('library/view-list').viewList.map((it) => it.key)), ['m1', 'm2', 'x', 'z1', 'z2']);
+  assert.equal(page.module('library/view-list').current().key, 'm2', 'the current photo stays');
 });
 
 test('places: the first place nearer than 500 m takes a photo and its centre moves to the mean', () => {
@@ -64,7 +64,7 @@ test('places: the first place nearer than 500 m takes a photo and its centre mov
   const addAll = (list) => {
     page.context.__list = list;
     page.run('resetPlaces(); for (const [key, lon] of __list) addToCluster({ key, gps: { lat: 0, lon } });');
-    return plain(page.get('clusters'));
+    return plain(page.module('library/places').clusters);
   };
   const line = addAll([['a', 0], ['b', degEast(400)], ['c', degEast(800)]]);
   assert.deepEqual(line.map((c) => c.keys), [['a', 'b'], ['c']]);
@@ -92,7 +92,7 @@ test('haversine against known distances', () => {
 test('the burst list: counts, clock spans, the active group, reversed under a descending order', () => {
   for (const sortDir of ['asc', 'desc']) {
     const page = pageWithTimes({ a: 0.001, b: 1000, c: 60000, d: 61000, e: 62000 }, { sortDir });
-    page.run('toggleGroupFilter(1)');
+    page.module('library/bursts').toggleGroupFilter(1);
     const [summary, list] = page.el('burstBox').children;
     assert.equal(summary.textContent,
       '2グループ・合計5枚。写真は1枚ずつ表示されます。グループのボタンを押すとそのグループの写真だけを表示し、もう一度押すとすべての写真に戻ります。');
@@ -104,10 +104,10 @@ test('the burst list: counts, clock spans, the active group, reversed under a de
     ];
     assert.deepEqual(rows, sortDir === 'desc' ? expected.reverse() : expected, sortDir);
     // under the descending order the group's first photo in the view is its last shot
-    assert.equal(page.get('current')().key, sortDir === 'desc' ? 'e' : 'c', sortDir);
+    assert.equal(page.module('library/view-list').current().key, sortDir === 'desc' ? 'e' : 'c', sortDir);
     list.children.find((b) => b.className.includes('active')).listeners.click[0]();
-    assert.equal(page.get('groupFilter'), null, 'a second click returns to all photos');
-    assert.equal(page.get('viewList').length, 5);
+    assert.equal(page.module('library/bursts').groupFilter, null, 'a second click returns to all photos');
+    assert.equal(page.module('library/view-list').viewList.length, 5);
   }
 });
 
@@ -138,26 +138,28 @@ test('the place list: summary, buttons by count with four decimals, filters, and
     'すべての場所', '35.6812, 139.7671（3枚）', '10.0000, 20.0000（1枚）']);
   const buttons = () => page.el('placeBox').children.slice(1);
   assert.equal(buttons()[0].className, 'active');
-  page.run('setGroupFilter(0); setCurIdx(3)');
+  page.module('library/bursts').setGroupFilter(0);
+  page.module('library/view-list').setCurIdx(3);
   buttons()[1].listeners.click[0]();
-  assert.equal(page.get('placeFilter'), 1);
-  assert.equal(page.get('groupFilter'), null);
-  assert.deepEqual(plain(page.get('viewList').map((it) => it.key)), ['p001', 'p002', 'p003']);
-  assert.equal(page.get('curIdx'), 0);
+  assert.equal(page.module('library/places').placeFilter, 1);
+  assert.equal(page.module('library/bursts').groupFilter, null);
+  assert.deepEqual(plain(page.module('library/view-list').viewList.map((it) => it.key)), ['p001', 'p002', 'p003']);
+  assert.equal(page.module('library/view-list').curIdx, 0);
   assert.deepEqual(buttons().map((b) => b.className), ['', 'active', '']);
   buttons()[1].listeners.click[0]();
-  assert.equal(page.get('placeFilter'), null, 'a second click returns to all places');
-  assert.equal(page.get('viewList').length, 120);
+  assert.equal(page.module('library/places').placeFilter, null, 'a second click returns to all places');
+  assert.equal(page.module('library/view-list').viewList.length, 120);
 });
 
 test('goGroup: from inside a group, from its start and from before the first group, with each toast', () => {
   // view order by name: a, b (group 1), c, d (alone), e, f, g (group 2)
   const page = pageWithTimes({ a: 0.001, b: 1000, c: 30000, d: 31000, e: 90000, f: 200000, g: 200500 });
   const jump = (from, dir) => {
-    page.run(`setCurIdx(${from}); goGroup(${dir})`);
-    return [page.get('curIdx'), page.el('toast').textContent];
+    page.module('library/view-list').setCurIdx(from);
+    page.module('library/bursts').goGroup(dir);
+    return [page.module('library/view-list').curIdx, page.el('toast').textContent];
   };
-  assert.deepEqual(plain(page.run('groupStartIndices()')), [0, 2, 5]);
+  assert.deepEqual(plain(page.module('library/bursts').groupStartIndices()), [0, 2, 5]);
   const cases = [
     [3, -1, [2, '📸 連写グループ 2（2枚）の先頭へ移動しました'], 'from inside a group: its own start'],
     [2, -1, [0, '📸 連写グループ 1（2枚）の先頭へ移動しました'], "from a group's start: the previous group"],
@@ -168,7 +170,7 @@ test('goGroup: from inside a group, from its start and from before the first gro
   for (const [from, dir, expected, name] of cases) assert.deepEqual(jump(from, dir), expected, name);
 
   const none = pageWithTimes({ a: 1, b: 9000 });
-  none.run('goGroup(1)');
+  none.module('library/bursts').goGroup(1);
   assert.equal(none.el('toast').textContent, '連写グループがありません');
   none.el('btnNextGroup').listeners.click[0]();
   assert.equal(none.el('toast').textContent, '連写グループがありません', 'the bar button jumps');

@@ -5,10 +5,10 @@ const assert = require('node:assert/strict');
 const { loadReader, plain } = require('./tiff-writer.js');
 
 const page = loadReader();
-const decodeAfAny = page.get('decodeAfAny');
-const decodeAfV3 = page.get('decodeAfV3');
-const decodeAfAreas = page.get('decodeAfAreas');
-const decodeAfOld = page.get('decodeAfOld');
+const decodeAfAny = page.module('makernotes/canon-af').decodeAfAny;
+const decodeAfV3 = page.module('makernotes/canon-af').decodeAfV3;
+const decodeAfAreas = page.module('makernotes/canon-af').decodeAfAreas;
+const decodeAfOld = page.module('makernotes/canon-af').decodeAfOld;
 
 const near = (a, b, label) => assert.ok(Math.abs(a - b) < 1e-9, `${label}: ${a} vs ${b}`);
 const any = (vals, tag = 0x0026, orientation = 1, compact = false) => plain(decodeAfAny(vals, tag, orientation, compact));

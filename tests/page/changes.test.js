@@ -35,9 +35,9 @@ test('a pass hands each topic its details, in the order announced; a topic witho
   assert.equal(page.fakes.clock.pending(), 1, 'one pass for both announcements');
   page.settle();
   assert.deepEqual(page.log(), [['afOn', 'sideRatio']]);
-  page.run("announce('panels')");
+  page.module('core/changes').announce('panels');
   assert.equal(page.fakes.clock.pending(), 0);
-  assert.throws(() => page.run("announce('zoom')"), /unknown change topic/);
+  assert.throws(() => page.module('core/changes').announce('zoom'), /unknown change topic/);
 });
 
 test('a subscriber that throws leaves the others to run and its error to the page', () => {

@@ -52,18 +52,30 @@ function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
   const el = (id) => page.fakes.document.getElementById(id);
   const click = (id) => el(id).listeners.click[0]({ target: el(id) });
-  page.run('wireDeleteDialog()');
-  const keys = () => plain(page.get('items').map((it) => it.key));
-  const cands = () => plain([...page.get('delCand').keys()]);
-  return { ...page, el, click, keys, cands };
+  const dialog = page.module('marks/delete-dialog');
+  dialog.wireDeleteDialog();
+  const records = page.module('library/records');
+  const sets = page.module('marks/sets');
+  const keys = () => plain(records.items.map((it) => it.key));
+  const cands = () => plain([...sets.delCand.keys()]);
+  const source = page.module('library/opened-source');
+  /** Opens the entries as the given folder (a handle, a path or neither), with the scan stopped. */
+  const open = (entries, handle, path, label = 'Shoot') => {
+    source.setRoot(handle, false, path);
+    page.module('sources/replace-source').loadEntries(entries, label);
+    page.module('library/scan-state').resetScan();
+  };
+  return { ...page, el, click, keys, cands, dialog, sets, source, open, view: page.module('library/view-list'),
+    purge: page.module('marks/purge'), places: page.module('library/places'), bursts: page.module('library/bursts') };
 }
 
 /** Loads photos from names: with a dir, as the desktop build's folder; without, as dropped files. */
 function load(page, names, dir = null, size = 1) {
   const list = names.map((name) => ({ file: { name, size }, path: dir ? `${dir}/${name}` : undefined, relPath: name }));
-  page.run(`endStagedLoad(); setRoot(null, false, ${JSON.stringify(dir)}); loadEntries(${JSON.stringify(list)}, 'Shoot'); resetScan()`);
+  page.source.endStagedLoad();
+  page.open(list, null, dir);
 }
-const mark = (page, keys) => { for (const key of keys) page.run(`delSet(${JSON.stringify(key)}, true)`); };
+const mark = (page, keys) => { for (const key of keys) page.sets.delSet(key, true); };
 
 const SHOOT = ['A.JPG', 'A.CR3', 'B.NEF', 'C.JPG'];
 const paths = (dir, names) => names.map((name) => `${dir}/${name}`);
@@ -96,7 +108,7 @@ test('deleting takes two clicks; choosing the way again or closing asks twice ag
     warn: '⚠ 本当に削除しますか？ 2 件（ファイル 3 個）はゴミ箱に入らず完全に削除されます。元に戻せません。',
     run: ['完全に削除する', 'danger'],
   };
-  await page.run('runDelProcess()');
+  await page.dialog.runDelProcess();
   assert.deepEqual(dialogState(page), warning);
   assert.deepEqual(host.removed, [], 'the first click deletes nothing');
 
@@ -104,18 +116,18 @@ test('deleting takes two clicks; choosing the way again or closing asks twice ag
   assert.deepEqual(dialogState(page), { ...ready, active: ['delModeList'], run: ['リストから外す', 'primary'] });
   page.click('delModeDelete');
   assert.deepEqual(dialogState(page), ready);
-  await page.run('runDelProcess()');
+  await page.dialog.runDelProcess();
   page.click('btnDelCancel');
   page.click('btnDelBulk');
   assert.deepEqual(dialogState(page), ready);
-  await page.run('runDelProcess()');
+  await page.dialog.runDelProcess();
   page.fakes.document.getElementById('delModal').listeners.click[0]({ target: page.el('delModal') });
-  assert.equal(page.get('delConfirm'), false, 'a click on the backdrop closes and forgets the warning');
+  assert.equal(page.dialog.delConfirm, false, 'a click on the backdrop closes and forgets the warning');
   page.click('btnDelBulk');
 
   host.held = deferred();
-  await page.run('runDelProcess()');
-  const running = page.run('runDelProcess()');
+  await page.dialog.runDelProcess();
+  const running = page.dialog.runDelProcess();
   await spin();
   assert.deepEqual([page.el('btnDelRun').textContent, page.el('btnDelRun').disabled], ['削除中…', true]);
   host.held.resolve();
@@ -126,7 +138,7 @@ test('deleting takes two clicks; choosing the way again or closing asks twice ag
   page.click('btnDelCancel');
   page.click('btnDelBulk');
   assert.equal(page.el('delProgressName').textContent, '完了：2件・3ファイル', 'reopened, it shows the deletion as it stands');
-  await page.run('runDelProcess()');
+  await page.dialog.runDelProcess();
   page.fakes.clock.advance(800);
   await running;
   assert.equal(host.removed.length, 3, 'a click while it closes deletes nothing again');
@@ -134,20 +146,20 @@ test('deleting takes two clicks; choosing the way again or closing asks twice ag
   assert.deepEqual(page.keys(), ['b']);
   assert.deepEqual(page.cands(), []);
   assert.equal(page.el('toast').textContent, '🗑 2件（3ファイル）を完全に削除しました');
-  assert.match(plain(page.get('opLog')).at(-1), /削除候補一括処理完了：削除 2件・3ファイル$/);
+  assert.match(plain(page.module('core/log').opLog).at(-1), /削除候補一括処理完了：削除 2件・3ファイル$/);
 });
 
 test('a photo whose file fails stays a candidate; the next run deletes it, the file already gone counting as removed', async () => {
   const host = fakeHost(paths('/shots', SHOOT));
   const page = openPage({ __HOST__: host });
   load(page, SHOOT, '/shots');
-  page.run("favSet('a', true)");
+  page.sets.favSet('a', true);
   mark(page, ['a', 'b']);
   host.failing.add('/shots/A.CR3');
   const runTwice = async () => {
     page.click('btnDelBulk');
-    await page.run('runDelProcess()');
-    const run = page.run('runDelProcess()');
+    await page.dialog.runDelProcess();
+    const run = page.dialog.runDelProcess();
     await spin();
     page.fakes.clock.advance(800);
     await run;
@@ -157,14 +169,14 @@ test('a photo whose file fails stays a candidate; the next run deletes it, the f
   assert.deepEqual(page.cands(), ['a']);
   assert.equal(page.el('toast').textContent, '🗑 1件（2ファイル）を完全に削除しました／ 1ファイルは削除できませんでした（候補に残しています）');
   assert.equal(page.el('toast').className, 'toast show err');
-  assert.match(plain(page.get('opLog')).at(-1), /削除 1件・2ファイル／失敗 1ファイル$/);
+  assert.match(plain(page.module('core/log').opLog).at(-1), /削除 1件・2ファイル／失敗 1ファイル$/);
 
   host.failing.clear();
   await runTwice();
   assert.deepEqual(page.keys(), ['c']);
   assert.deepEqual([...host.files], ['/shots/C.JPG']);
   assert.equal(page.el('toast').textContent, '🗑 1件（2ファイル）を完全に削除しました');
-  assert.deepEqual(plain([...page.get('picked').keys()]), [], 'a deleted favourite leaves the favourites');
+  assert.deepEqual(plain([...page.sets.picked.keys()]), [], 'a deleted favourite leaves the favourites');
 });
 
 test('without a writable folder only the list way runs; the note and batch button follow the build', async () => {
@@ -176,21 +188,22 @@ test('without a writable folder only the list way runs; the note and batch butto
   for (const [label, globals, handle, note, batch] of cases) {
     const page = openPage(globals);
     const list = SHOOT.map((name) => ({ file: { name, size: 1 } }));
-    page.run(`setRoot(${JSON.stringify(handle)}, false, null); loadEntries(${JSON.stringify(list)}, 'Shoot'); resetScan()`);
+    page.open(list, handle, null);
     mark(page, ['a', 'c']);
     page.click('btnDelBulk');
     assert.deepEqual(dialogState(page), {
       shown: true, active: ['delModeList'], deleteDisabled: true, warn: null, run: ['リストから外す', 'primary'], batch, note,
     }, label);
     page.click('delModeDelete');
-    assert.equal(page.get('delMode'), 'list', `${label}: a stale choice falls back`);
-    await page.run('runDelProcess()');
+    assert.equal(page.dialog.delMode, 'list', `${label}: a stale choice falls back`);
+    await page.dialog.runDelProcess();
     assert.deepEqual(page.keys(), ['b'], label);
     assert.equal(page.el('delModal').hidden, true, label);
     assert.equal(page.el('toast').textContent, 'リストから 2 件を外しました（ファイルは残っています）', label);
 
     // Opened again, the photos come back without their marks.
-    page.run(`loadEntries(${JSON.stringify(list)}, 'Shoot'); resetScan()`);
+    page.module('sources/replace-source').loadEntries(list, 'Shoot');
+    page.module('library/scan-state').resetScan();
     assert.deepEqual([page.keys(), page.cands()], [['a', 'b', 'c'], []], label);
   }
   const page = openPage();
@@ -203,14 +216,14 @@ test('a deletion mark comes back only on the same photo: folder path, picked fol
   const page = openPage({ __HOST__: fakeHost() });
   load(page, ['IMG_1.JPG', 'IMG_2.JPG'], '/a');
   mark(page, ['img_1']);
-  page.run("favSet('img_2', true)");
+  page.sets.favSet('img_2', true);
   load(page, ['IMG_1.JPG', 'IMG_2.JPG'], '/b');
   assert.deepEqual(page.cands(), [], 'camera numbers repeat in another folder');
-  assert.deepEqual(plain([...page.get('picked').keys()]), ['img_2'], 'favourites keep their rule by name');
+  assert.deepEqual(plain([...page.sets.picked.keys()]), ['img_2'], 'favourites keep their rule by name');
   mark(page, ['img_2']);
   load(page, ['IMG_1.JPG', 'IMG_2.JPG'], '/a');
   assert.deepEqual(page.cands(), ['img_1']);
-  page.run("delSet('img_1', false)");
+  page.sets.delSet('img_1', false);
   load(page, ['IMG_1.JPG', 'IMG_2.JPG'], '/b');
   assert.deepEqual(page.cands(), ['img_2'], 'each folder keeps its own marks');
 
@@ -225,11 +238,12 @@ test('a deletion mark comes back only on the same photo: folder path, picked fol
 
 test('a folder picked again is a new handle of the same folder: its marks follow, another folder\'s do not', async () => {
   const page = openPage();
-  const handle = (name, folder) => `({ name: '${name}', folder: '${folder}', isSameEntry: async function (o) { return o.folder === this.folder; } })`;
-  const open = async (code) => {
-    page.run(`globalThis.h = ${code}`);
-    await page.run('followPickedFolder(h)');
-    page.run("setRoot(h, true, null); loadEntries([{ file: { name: 'IMG_1.JPG', size: 1 } }], h.name); resetScan()");
+  const handle = (name, folder) => ({ name, folder, isSameEntry: async function (o) { return o.folder === this.folder; } });
+  const open = async (h) => {
+    await page.sets.followPickedFolder(h);
+    page.source.setRoot(h, true, null);
+    page.module('sources/replace-source').loadEntries([{ file: { name: 'IMG_1.JPG', size: 1 } }], h.name);
+    page.module('library/scan-state').resetScan();
   };
   await open(handle('Shoot', 'x'));
   mark(page, ['img_1']);
@@ -243,38 +257,49 @@ test('taking photos off the list renumbers places and bursts; the filters follow
   const page = openPage();
   load(page, ['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg', 'f.jpg']);
   // Bursts: a b c within 2 s, d e within 2 s; places: {a}, {b c}, {d f}, {e}.
-  page.run(`const at = { a: [1000, 10, 10], b: [2000, 20, 20], c: [3000, 20, 20], d: [9000, 30, 30], e: [10000, 40, 40], f: [60000, 30, 30] };
-    for (const it of items) { const [ts, lat, lon] = at[it.key]; it.ts = ts; it.gps = { lat, lon }; addToCluster(it); }
-    computeBursts();`);
-  const places = () => plain(page.get('clusters').map((c) => [c.id, c.keys]));
-  const bursts = () => plain(page.get('burstGroups').map((g) => [g.id, g.keys, g.start, g.end]));
-  const view = () => plain(page.get('viewList').map((it) => it.key));
+  const at = { a: [1000, 10, 10], b: [2000, 20, 20], c: [3000, 20, 20], d: [9000, 30, 30], e: [10000, 40, 40], f: [60000, 30, 30] };
+  for (const it of page.module('library/records').items) {
+    const [ts, lat, lon] = at[it.key];
+    it.ts = ts;
+    it.gps = { lat, lon };
+    page.places.addToCluster(it);
+  }
+  page.bursts.computeBursts();
+  const places = () => plain(page.places.clusters.map((c) => [c.id, c.keys]));
+  const bursts = () => plain(page.bursts.burstGroups.map((g) => [g.id, g.keys, g.start, g.end]));
+  const view = () => plain(page.view.viewList.map((it) => it.key));
+  /** Sets the place and burst filters and rebuilds the view. */
+  const filter = (place, group) => {
+    page.places.setPlaceFilter(place);
+    if (group !== undefined) page.bursts.setGroupFilter(group);
+    page.view.applyFilter();
+  };
   assert.deepEqual(places(), [[0, ['a']], [1, ['b', 'c']], [2, ['d', 'f']], [3, ['e']]]);
   assert.deepEqual(bursts(), [[0, ['a', 'b', 'c'], 1000, 3000], [1, ['d', 'e'], 9000, 10000]]);
 
   // An earlier place and the head of a burst go: both filters stay on theirs.
-  page.run('setPlaceFilter(2); applyFilter()');
+  filter(2);
   assert.deepEqual(view(), ['d', 'f']);
-  page.run("purgeItems(['a'])");
+  page.purge.purgeItems(['a']);
   assert.deepEqual(places(), [[0, ['b', 'c']], [1, ['d', 'f']], [2, ['e']]]);
   assert.deepEqual(bursts(), [[0, ['b', 'c'], 2000, 3000], [1, ['d', 'e'], 9000, 10000]]);
-  assert.equal(page.get('placeFilter'), 1);
+  assert.equal(page.places.placeFilter, 1);
   assert.deepEqual(view(), ['d', 'f']);
 
-  page.run('setPlaceFilter(null); setGroupFilter(1); applyFilter()');
+  filter(null, 1);
   assert.deepEqual(view(), ['d', 'e']);
-  page.run("purgeItems(['b'])");
+  page.purge.purgeItems(['b']);
   assert.deepEqual(bursts(), [[0, ['d', 'e'], 9000, 10000]], 'a burst of one is no burst');
-  assert.equal(page.get('groupFilter'), 0);
+  assert.equal(page.bursts.groupFilter, 0);
   assert.deepEqual(view(), ['d', 'e']);
 
   // The filtered place and burst lose their last photos: the filters are cleared.
-  page.run('setPlaceFilter(2); setGroupFilter(null); applyFilter()');
+  filter(2, null);
   assert.deepEqual(view(), ['e']);
-  page.run("purgeItems(['e'])");
+  page.purge.purgeItems(['e']);
   assert.deepEqual(places(), [[0, ['c']], [1, ['d', 'f']]]);
   assert.deepEqual(bursts(), []);
-  assert.equal(page.get('placeFilter'), null);
+  assert.equal(page.places.placeFilter, null);
   assert.deepEqual(view(), ['c', 'd', 'f']);
   assert.deepEqual(page.keys(), ['c', 'd', 'f']);
 });
@@ -295,29 +320,37 @@ test('after photos leave the list the current photo stays; else the next one lef
   for (const [view, cur, gone, after] of cases) {
     const page = openPage();
     load(page, ['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg', 'f.jpg', 'g.jpg', 'h.jpg']);
-    page.run(`for (const key of ['b', 'd', 'f']) favSet(key, true);
-      for (const it of items) { it.gps = ['c', 'd'].includes(it.key) ? { lat: 10, lon: 10 } : { lat: 50, lon: 50 }; addToCluster(it); }`);
-    if (view === 'fav') page.run("setViewMode('fav')");
-    if (view === 'place') page.run('setPlaceFilter(clusters.find((c) => c.keys.includes("c")).id)');
-    page.run(`applyFilter(${JSON.stringify(cur)})`);
-    assert.equal(page.run('current().key'), cur);
-    page.run(`purgeItems(${JSON.stringify(gone)})`);
+    for (const key of ['b', 'd', 'f']) page.sets.favSet(key, true);
+    for (const it of page.module('library/records').items) {
+      it.gps = ['c', 'd'].includes(it.key) ? { lat: 10, lon: 10 } : { lat: 50, lon: 50 };
+      page.places.addToCluster(it);
+    }
+    if (view === 'fav') page.sets.setViewMode('fav');
+    if (view === 'place') page.places.setPlaceFilter(page.places.clusters.find((c) => c.keys.includes('c')).id);
+    page.view.applyFilter(cur);
+    assert.equal(page.view.current().key, cur);
+    page.purge.purgeItems(gone);
     const label = `${view}, on ${cur}, ${gone.join(' ')} taken off`;
-    assert.equal(page.run('current() ? current().key : null'), after, label);
-    if (view === 'place') assert.equal(page.get('placeFilter'), null, label);
+    assert.equal(page.view.current() ? page.view.current().key : null, after, label);
+    if (view === 'place') assert.equal(page.places.placeFilter, null, label);
   }
 });
 
 test('taking a photo off the list drops it from every cache and the metadata cache', async () => {
   const page = openPage();
   load(page, ['a.jpg', 'b.jpg']);
-  page.run(`globalThis.revoked = []; URL.revokeObjectURL = (u) => revoked.push(u);
-    urlCache.set('a', 'blob:a'); urlCache.set('b', 'blob:b');
-    sizedCache.set('a', { url: 'blob:sa', w: 1, h: 1, t: 1 }); fullReady.set('a', { img: null, t: 1 });
-    exifCache.set('a.jpg1', {}); exifCache.set('prev:a', {}); exifCache.set('b.jpg1', {});`);
-  page.run("purgeItems(['a'])");
-  assert.deepEqual(plain(page.context.revoked), ['blob:a', 'blob:sa']);
-  assert.deepEqual(plain([[...page.get('urlCache').keys()], [...page.get('sizedCache').keys()], [...page.get('fullReady').keys()]]),
+  const revoked = [];
+  page.context.URL.revokeObjectURL = (u) => revoked.push(u);
+  const caches = page.module('pipeline/caches');
+  caches.urlCache.set('a', 'blob:a');
+  caches.urlCache.set('b', 'blob:b');
+  caches.sizedCache.set('a', { url: 'blob:sa', w: 1, h: 1, t: 1 });
+  caches.fullReady.set('a', { img: null, t: 1 });
+  // the metadata cache is the reader's own
+  page.run("exifCache.set('a.jpg1', {}); exifCache.set('prev:a', {}); exifCache.set('b.jpg1', {})");
+  page.purge.purgeItems(['a']);
+  assert.deepEqual(revoked, ['blob:a', 'blob:sa']);
+  assert.deepEqual(plain([[...caches.urlCache.keys()], [...caches.sizedCache.keys()], [...caches.fullReady.keys()]]),
     [['b'], [], []]);
   assert.deepEqual(plain([...page.get('exifCache').keys()]), ['b.jpg1']);
 });
@@ -325,9 +358,11 @@ test('taking a photo off the list drops it from every cache and the metadata cac
 test('a photo taken off the list while the scan reads it joins no place', async () => {
   const page = openPage();
   page.run('parseExif = async () => ({ lat: 35, lon: 139 })');
-  page.run("loadEntries([{ file: { name: 'a.jpg', size: 1 } }, { file: { name: 'b.jpg', size: 1 } }], 'Shoot'); purgeItems(['a'])");
-  for (let i = 0; i < 50 && page.get('scanProgress').active; i += 1) await spin(1);
-  assert.deepEqual(plain(page.get('clusters').map((c) => c.keys)), [['b']]);
+  page.module('sources/replace-source').loadEntries([{ file: { name: 'a.jpg', size: 1 } }, { file: { name: 'b.jpg', size: 1 } }], 'Shoot');
+  page.purge.purgeItems(['a']);
+  const scan = page.module('library/scan-state');
+  for (let i = 0; i < 50 && scan.scanProgress.active; i += 1) await spin(1);
+  assert.deepEqual(plain(page.places.clusters.map((c) => c.keys)), [['b']]);
 });
 
 test('a deletion that ends after another opening purges nothing from the new photos', async () => {
@@ -336,9 +371,9 @@ test('a deletion that ends after another opening purges nothing from the new pho
   load(page, SHOOT, '/shots');
   mark(page, ['a']);
   page.click('btnDelBulk');
-  await page.run('runDelProcess()');
+  await page.dialog.runDelProcess();
   host.held = deferred();
-  const running = page.run('runDelProcess()');
+  const running = page.dialog.runDelProcess();
   await spin();
   load(page, ['A.JPG', 'D.JPG'], '/other');
   host.held.resolve();
@@ -357,10 +392,12 @@ test('a photo taken off the list during a staged load does not come back with it
   const host = fakeHost([], { '/p': names.map(listed) });
   const page = openPage({ __HOST__: host });
   const loading = page.run("desktopLoadFolder('/p')");
-  for (let i = 0; i < 50 && page.get('items').length < 40; i += 1) await spin(1);
-  assert.equal(page.get('items').length, 40, 'waits in the pause after the merge at 40 files');
-  page.run("purgeItems(['a040', 'a001'])");
-  for (let i = 0; i < 200 && page.get('byteLoad').active; i += 1) {
+  const records = page.module('library/records');
+  for (let i = 0; i < 50 && records.items.length < 40; i += 1) await spin(1);
+  assert.equal(records.items.length, 40, 'waits in the pause after the merge at 40 files');
+  page.purge.purgeItems(['a040', 'a001']);
+  const background = page.module('library/background');
+  for (let i = 0; i < 200 && background.byteLoad.active; i += 1) {
     await spin(1);
     page.fakes.clock.advance(50);
   }

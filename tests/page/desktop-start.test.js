@@ -51,10 +51,10 @@ test('the launch path chooses the mode and opens its folder; null or a failure d
       loadKV = ((load) => () => { spy.order.push('restore'); return load(); })(loadKV);
       setAppMode = ((set) => (m) => { spy.order.push('mode ' + m); set(m); })(setAppMode);
       openDesktopFile = (p) => { spy.order.push('open ' + p); };`);
-    page.run('startPage()');
+    page.module('start').startPage();
     await drain(page);
     const order = plain(page.context.spy.order);
-    assert.equal(page.get('appMode'), mode, String(answer));
+    assert.equal(page.module('layout/app-mode').appMode, mode, String(answer));
     assert.deepEqual(order.filter((o) => o.startsWith('open ')).map((o) => o.slice(5)), opened);
     const launchMode = order.lastIndexOf(`mode ${mode}`);
     if (typeof answer !== 'function') {
@@ -130,8 +130,8 @@ test('with candidates one question names their number; Yes destroys, No keeps th
     candidates(guard.page, ['a', 'b', 'c']);
     assert.equal(await closeRequest(guard), true);
     assert.deepEqual(guard.calls, [QUESTION, ...after], String(ask));
-    assert.equal(guard.page.get('closeInProgress'), false);
-    assert.equal(guard.page.get('delCand').size, 3, 'closing never deletes a candidate');
+    assert.equal(guard.page.module('services/close-guard').closeInProgress, false);
+    assert.equal(guard.page.module('marks/sets').delCand.size, 3, 'closing never deletes a candidate');
   }
 });
 
@@ -140,16 +140,16 @@ test('two close requests while the question is open ask once; a failing destroy 
   const guard = guardPage({ ask: () => new Promise((resolve) => { answer = resolve; }), destroy: async () => { throw new Error('no'); } });
   await drain(guard.page);
   candidates(guard.page, ['a', 'b', 'c']);
-  guard.page.run('requestAppClose()');
+  guard.page.module('services/close-guard').requestAppClose();
   await drain(guard.page);
-  guard.page.run('requestAppClose()');
+  guard.page.module('services/close-guard').requestAppClose();
   guard.page.el('btnWinClose').listeners.click[0]();
   await drain(guard.page);
   assert.deepEqual(guard.calls, [QUESTION]);
   answer(true);
   await drain(guard.page);
   assert.deepEqual(guard.calls, [QUESTION, 'destroy', 'close']);
-  assert.equal(guard.page.get('closeInProgress'), false);
+  assert.equal(guard.page.module('services/close-guard').closeInProgress, false);
 });
 
 test('the close question is translated piece by piece', async () => {
@@ -168,9 +168,9 @@ test('a failed registration leaves the default close; no window service, no guar
   assert.equal(guard.handlers.length, 0);
   const bare = desktopPage({ get_launch_file: null });
   await drain(bare);
-  bare.run('requestAppClose()');
+  bare.module('services/close-guard').requestAppClose();
   await drain(bare);
-  assert.equal(bare.get('closeInProgress'), false);
+  assert.equal(bare.module('services/close-guard').closeInProgress, false);
 });
 
 test('dialogs: translated texts and default titles, the fallback where no dialog can be shown', async () => {
@@ -181,9 +181,9 @@ test('dialogs: translated texts and default titles, the fallback where no dialog
   };
   const page = desktopPage({ get_launch_file: null }, { dialog });
   page.run('tr = (text) => `<${text}>`');
-  assert.equal(await page.run("dlgConfirm('続けますか？', '', false)"), true);
-  await page.run("dlgConfirm('続けますか？', 'アップデート', false)");
-  await page.run("dlgMessage('完了しました')");
+  assert.equal(await page.module('services/dialogs').dlgConfirm('続けますか？', '', false), true);
+  await page.module('services/dialogs').dlgConfirm('続けますか？', 'アップデート', false);
+  await page.module('services/dialogs').dlgMessage('完了しました');
   assert.deepEqual(shown, [
     ['ask', '<続けますか？>', { title: '<確認>', kind: 'info' }],
     ['ask', '<続けますか？>', { title: '<アップデート>', kind: 'info' }],
@@ -193,8 +193,8 @@ test('dialogs: translated texts and default titles, the fallback where no dialog
   const failing = { ask: async () => { throw new Error('no'); }, message: async () => { throw new Error('no'); } };
   for (const members of [{}, { dialog: failing }]) {
     const bare = desktopPage({ get_launch_file: null }, members);
-    assert.deepEqual([await bare.run("dlgConfirm('続けますか？', '', true)"), await bare.run("dlgConfirm('続けますか？', '', false)")], [true, false]);
-    await bare.run("dlgMessage('完了しました')");
+    assert.deepEqual([await bare.module('services/dialogs').dlgConfirm('続けますか？', '', true), await bare.module('services/dialogs').dlgConfirm('続けますか？', '', false)], [true, false]);
+    await bare.module('services/dialogs').dlgMessage('完了しました');
     assert.equal(bare.el('toast').textContent, '完了しました');
   }
 });
@@ -212,12 +212,12 @@ test('an external address: the opener, its other call, the shell, else a browser
     const log = [];
     const page = desktopPage({ get_launch_file: null }, members(log));
     page.fakes.window.open = (u, target) => { log.push(['window', u, target]); return {}; };
-    assert.equal(await page.run("openExternalUrl('https://example.com/')"), result);
+    assert.equal(await page.module('services/dialogs').openExternalUrl('https://example.com/'), result);
     assert.equal(log.length, 1, by);
     assert.equal(log[0][0], by);
     if (by === 'window') assert.equal(log[0][2], '_blank');
   }
   const blocked = desktopPage({ get_launch_file: null });
   blocked.fakes.window.open = () => { throw new Error('blocked'); };
-  assert.equal(await blocked.run("openExternalUrl('https://example.com/')"), false);
+  assert.equal(await blocked.module('services/dialogs').openExternalUrl('https://example.com/'), false);
 });

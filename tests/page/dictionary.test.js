@@ -18,7 +18,7 @@ const CHANGELOG_ITEMS = 13;
 const { I18N_DICT: DICT, I18N_PROJECT_ROWS: PROJECT } = (() => {
   const page = loadPage(['i18n/dictionary-data']);
   // Plain arrays of this realm, so deep comparisons see the texts only.
-  return JSON.parse(JSON.stringify({ I18N_DICT: page.get('I18N_DICT'), I18N_PROJECT_ROWS: page.get('I18N_PROJECT_ROWS') }));
+  return JSON.parse(JSON.stringify({ I18N_DICT: page.module('i18n/dictionary-data').I18N_DICT, I18N_PROJECT_ROWS: page.module('i18n/dictionary-data').I18N_PROJECT_ROWS }));
 })();
 const ALL_ROWS = [...DICT, ...PROJECT];
 const col = (lang) => LANGS.indexOf(lang);

@@ -64,7 +64,11 @@ function openPage(globals = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP) }, { Blob, URL, ...globals });
   // The display is the viewer's; these tests look at marks and files only.
   const el = (id) => page.fakes.document.getElementById(id);
-  return { ...page, el, keys: (name) => plain([...page.get(name).keys()]) };
+  const sets = page.module('marks/sets');
+  // the favourites' sets by name: the exported ones, else the module's own
+  const keys = (name) => plain([...(name in sets ? sets[name] : page.get(name)).keys()]);
+  return { ...page, el, keys, sets, list: page.module('marks/list-file'), source: page.module('library/opened-source'),
+    loadEntries: page.module('sources/replace-source').loadEntries, wireMarks: page.module('marks/list-actions').wireMarks };
 }
 
 function openDesktop(host) {
@@ -78,11 +82,11 @@ async function openFolder(page, dir) {
   await spin();
 }
 
-const favOn = (page, key) => page.run(`favSet(${JSON.stringify(key)}, true)`);
-const favOff = (page, key) => page.run(`favSet(${JSON.stringify(key)}, false)`);
+const favOn = (page, key) => page.sets.favSet(key, true);
+const favOff = (page, key) => page.sets.favSet(key, false);
 
 /** File entries for loadEntries from bare names. */
-const entries = (names) => JSON.stringify(names.map((name) => ({ file: { name, size: 1 } })));
+const fileEntries = (names) => names.map((name) => ({ file: { name, size: 1 } }));
 
 test('reading a list: the three forms, BOM, line ends, blanks and dotted names', () => {
   const parseFavWant = openPage().get('parseFavWant');
@@ -105,33 +109,33 @@ test('reading a list: the three forms, BOM, line ends, blanks and dotted names',
 
 test('the list text: JPEG first, RAW files in order, CR LF between lines and none after the last', () => {
   const page = openPage();
-  page.run(`loadEntries(${entries(['IMG 1.CR3', 'IMG 1.JPG', 'IMG 1.xmp', '夏の旅.JPG', 'RAWONLY.NEF', 'RAWONLY.DNG', 'other.jpg'])}, 'Trip')`);
-  assert.equal(page.run('favListText()'), '', 'no favourites: an empty text');
+  page.loadEntries(fileEntries(['IMG 1.CR3', 'IMG 1.JPG', 'IMG 1.xmp', '夏の旅.JPG', 'RAWONLY.NEF', 'RAWONLY.DNG', 'other.jpg']), 'Trip');
+  assert.equal(page.list.favListText(), '', 'no favourites: an empty text');
   for (const key of ['rawonly', 'img 1', '夏の旅']) favOn(page, key);
-  assert.equal(page.run('favListText()'), 'RAWONLY.NEF\tRAWONLY.DNG\r\nIMG 1.JPG\tIMG 1.CR3\r\n夏の旅.JPG');
+  assert.equal(page.list.favListText(), 'RAWONLY.NEF\tRAWONLY.DNG\r\nIMG 1.JPG\tIMG 1.CR3\r\n夏の旅.JPG');
   favOn(page, 'not-loaded');
-  assert.equal(page.run('favListText()').split('\r\n').length, 3, 'a favourite without a loaded photo gives no line');
+  assert.equal(page.list.favListText().split('\r\n').length, 3, 'a favourite without a loaded photo gives no line');
 
   // The text read back on a fresh page marks the same photos in the same order.
-  const text = page.run('favListText()');
+  const text = page.list.favListText();
   const again = openPage();
-  again.run(`loadEntries(${entries(['other.jpg', '夏の旅.JPG', 'RAWONLY.DNG', 'RAWONLY.NEF', 'IMG 1.JPG', 'IMG 1.CR3'])}, 'Trip')`);
-  assert.deepEqual(plain(again.run(`applyFavListText(${JSON.stringify(text)})`)), { restored: 3, already: 0 });
+  again.loadEntries(fileEntries(['other.jpg', '夏の旅.JPG', 'RAWONLY.DNG', 'RAWONLY.NEF', 'IMG 1.JPG', 'IMG 1.CR3']), 'Trip');
+  assert.deepEqual(plain(again.list.applyFavListText(text)), { restored: 3, already: 0 });
   assert.deepEqual(again.keys('picked'), ['img 1', 'rawonly', '夏の旅'], 'marked in list order');
 });
 
 test('the list text leaves out photos whose names hold TAB, CR or LF: read back, they mark no other photo', () => {
   const names = ['a.jpg', 'b.jpg', 'a\tb.jpg', 'a\tb.cr3', 'c.jpg', 'd.jpg', 'c\nd.jpg', 'e\r.jpg', 'e.jpg', 'keep.jpg'];
   const page = openPage();
-  page.run(`loadEntries(${entries(names)}, 'Trip')`);
+  page.loadEntries(fileEntries(names), 'Trip');
   for (const key of ['a\tb', 'c\nd', 'e\r', 'keep']) favOn(page, key);
-  const text = page.run('favListText()');
+  const text = page.list.favListText();
   assert.equal(text, 'keep.jpg');
-  assert.equal(page.get('favListLeftOut'), 3);
+  assert.equal(page.list.favListLeftOut, 3);
 
   const again = openPage();
-  again.run(`loadEntries(${entries(names)}, 'Trip')`);
-  again.run(`applyFavListText(${JSON.stringify(text)})`);
+  again.loadEntries(fileEntries(names), 'Trip');
+  again.list.applyFavListText(text);
   assert.deepEqual(again.keys('picked'), ['keep']);
 });
 
@@ -147,14 +151,14 @@ test('desktop: an auto-save that leaves photos out names how many, once for each
   };
   assert.equal(await save(() => favOn(page, 'a\tb')), '改行やタブを含む名前の写真1件は一覧に保存できませんでした');
   assert.equal(host.texts[`/p/${LIST}`], '');
-  page.run("toast('')");
+  page.module('i18n/toast').toast('');
   assert.equal(await save(() => favOn(page, 'e')), '', 'the same count is not named again');
   assert.equal(await save(() => favOn(page, 'c\nd')), '改行やタブを含む名前の写真2件は一覧に保存できませんでした');
   assert.equal(host.texts[`/p/${LIST}`], 'e.jpg');
 });
 
 test('the list file among given files: the new name in any case, the old name exactly', () => {
-  const findFavListFile = openPage().get('findFavListFile');
+  const { findFavListFile } = openPage().module('marks/list-file');
   const pick = (names) => {
     const found = findFavListFile(names.map((name) => ({ name })));
     return found ? found.name : null;
@@ -234,7 +238,7 @@ test('an import marks without writing; the next change rewrites and drops photos
   const page = openDesktop(host);
   await openFolder(page, '/p');
   const input = page.el('favListInput');
-  page.run('wireMarks()');
+  page.wireMarks();
   const choose = async (file) => {
     input.files = file ? [file] : [];
     input.value = 'C:\\fakepath\\list.txt';
@@ -263,7 +267,7 @@ test('an import marks without writing; the next change rewrites and drops photos
 
 test('import before any photo is refused with a message', () => {
   const page = openPage();
-  page.run('wireMarks()');
+  page.wireMarks();
   let opened = 0;
   page.el('favListInput').click = () => { opened += 1; };
   page.el('btnImportList').listeners.click[0]();
@@ -288,11 +292,11 @@ test('while a staged load is still reading, a save keeps the lines of listed pho
   const page = openDesktop(host);
   await openFolder(page, '/p');
   // The state a staged load is in after its first show: z is listed but not read yet.
-  page.run('byteLoad.active = true');
+  page.module('library/background').byteLoad.active = true;
   favOn(page, 'b');
-  assert.equal(page.run('favListText()'), 'a.jpg\r\nb.jpg\r\nz.JPG\tz.CR3');
-  page.run('byteLoad.active = false');
-  assert.equal(page.run('favListText()'), 'a.jpg\r\nb.jpg', 'after the last file only loaded favourites count');
+  assert.equal(page.list.favListText(), 'a.jpg\r\nb.jpg\r\nz.JPG\tz.CR3');
+  page.module('library/background').byteLoad.active = false;
+  assert.equal(page.list.favListText(), 'a.jpg\r\nb.jpg', 'after the last file only loaded favourites count');
 });
 
 test('a change made before another folder opens is written into its own folder at once', async () => {
@@ -320,7 +324,7 @@ test('a mark made while a new folder is opening never writes the old favourites 
   host.fs.exists = async (p) => { await listing.promise; return exists(p); };
   const opening = page.run("desktopLoadFolder('/b')");
   await spin();
-  assert.equal(page.get('rootPath'), '/b');
+  assert.equal(page.source.rootPath, '/b');
   favOn(page, 'x');
   page.fakes.clock.advance(400);
   await spin();
@@ -397,7 +401,7 @@ test('a failed automatic write shows the error toast and the next change tries a
 
 test('no automatic save where the folder cannot be written, nor while a list is applied', async () => {
   const page = openPage();
-  page.run(`loadEntries(${entries(['a.jpg'])}, 'Files')`);
+  page.loadEntries(fileEntries(['a.jpg']), 'Files');
   favOn(page, 'a');
   assert.equal(page.get('favSaveTimer'), null, 'given files: nothing to write into');
 
@@ -405,7 +409,7 @@ test('no automatic save where the folder cannot be written, nor while a list is 
   delete host.fs.writeTextFile;
   const desk = openDesktop(host);
   await openFolder(desk, '/p');
-  assert.equal(desk.run('favFolderWritable()'), false, 'a host that cannot write text');
+  assert.equal(desk.list.favFolderWritable(), false, 'a host that cannot write text');
   favOn(desk, 'a');
   assert.equal(desk.get('favSaveTimer'), null);
 });
@@ -446,18 +450,16 @@ function fakeDirHandle(files = {}, { failWrite = false } = {}) {
 }
 
 function openBrowserFolder(page, handle, photoNames) {
-  page.context.dirHandle = handle;
-  page.run(`setRoot(dirHandle, true, null);
-    loadEntries(${entries(photoNames)}, dirHandle.name)`);
-  return page.run('autoLoadFavListFromFolder()');
+  page.source.setRoot(handle, true, null);
+  page.loadEntries(fileEntries(photoNames), handle.name);
+  return page.list.autoLoadFavListFromFolder();
 }
 
 test('browser folder: pre-load and re-apply read the new name first; saves go through a write stream', async () => {
   const handle = fakeDirHandle({ [LIST]: 'b.jpg', [OLD_LIST]: 'a.jpg' });
   const page = openPage();
-  page.context.dirHandle = handle;
-  page.run('setRoot(dirHandle, true, null)');
-  await page.run('preloadFavListFromFolder()');
+  page.source.setRoot(handle, true, null);
+  await page.list.preloadFavListFromFolder();
   assert.deepEqual(page.keys('favPreloadNames'), ['b']);
   await openBrowserFolder(page, handle, ['a.jpg', 'b.jpg', 'c.jpg']);
   assert.deepEqual(page.keys('picked'), ['b']);
@@ -491,7 +493,7 @@ test('browser folder: a failed write keeps the old file and shows the error toas
 test('the manual save writes into the folder, else offers a download; nothing without favourites', async () => {
   const handle = fakeDirHandle({});
   const page = openPage();
-  page.run('wireMarks()');
+  page.wireMarks();
   const save = () => page.el('btnDownloadList').listeners.click[0]();
   await save();
   assert.equal(page.el('toast').textContent, 'お気に入りがまだありません');
@@ -507,7 +509,7 @@ test('the manual save writes into the folder, else offers a download; nothing wi
   page.context.URL = { createObjectURL: () => 'blob:x', revokeObjectURL: () => {} };
   page.fakes.document.createElement = () => ({ click() { downloads.push(this.download); }, remove() {} });
   page.fakes.document.body.appendChild = () => {};
-  page.run('setRootWritable(false)');
+  page.source.setRootWritable(false);
   await save();
   assert.deepEqual(downloads, [LIST]);
   assert.equal(page.el('toast').textContent, '💾 一覧を .txt で保存しました（1件）');
@@ -521,10 +523,10 @@ test('desktop: where the folder cannot be written, the manual save asks the host
   host.dialog = { saveText: (text, options) => { asked.push([text, plain(options)]); return answer(); } };
   const page = openDesktop(host);
   await openFolder(page, '/ro');
-  page.run('wireMarks()');
+  page.wireMarks();
   favOn(page, 'a');
   const save = async () => {
-    page.run("toast('')");
+    page.module('i18n/toast').toast('');
     await page.el('btnDownloadList').listeners.click[0]();
     return [page.el('toast').textContent, page.el('toast').className];
   };
@@ -559,10 +561,10 @@ test('dropped files with a list file: marks come from the pre-load, found in any
 test('a re-apply whose opening was replaced meanwhile applies nothing', async () => {
   const host = fakeHost({ dirs: { '/a': ['x.jpg'], '/b': ['x.jpg'] }, texts: { [`/a/${LIST}`]: 'x.jpg' } });
   const page = openDesktop(host);
-  page.run("setRoot(null, false, '/a')");
-  page.run(`loadEntries(${entries(['x.jpg'])}, 'a')`);
-  const late = page.run('autoLoadFavListFromFolder()');
-  page.run('endStagedLoad()');
+  page.source.setRoot(null, false, '/a');
+  page.loadEntries(fileEntries(['x.jpg']), 'a');
+  const late = page.list.autoLoadFavListFromFolder();
+  page.source.endStagedLoad();
   await late;
   assert.deepEqual(page.keys('picked'), []);
 });
@@ -571,7 +573,7 @@ test('a change inside the save delay is written when the page goes away', async 
   const host = fakeHost({ dirs: { '/p': ['a.jpg'] } });
   const page = openDesktop(host);
   await openFolder(page, '/p');
-  page.run('wireMarks()');
+  page.wireMarks();
   favOn(page, 'a');
   page.fakes.window.dispatch('pagehide', {});
   await spin();

@@ -23,13 +23,13 @@ function showMetadata(page, ex, record = {}) {
   page.run('Object.assign(current(), { _ex: __ex }, __record)');
 }
 
-const exifLines = (page) => plain(page.get('feedbackExifLines')());
+const exifLines = (page) => plain(page.module('services/feedback-exif').feedbackExifLines());
 const line = (page, prefix) => exifLines(page).find((l) => l.startsWith(prefix));
 
 test('the scrubber replaces folders, names, paths and photo file names, and leaves short names inside other words', async () => {
   const page = await openFeedbackPage(['1.jpg', '夏祭り.jpg']);
-  page.run('setRoot(null, false, "/home/aoi/写真 2024")');
-  const scrub = page.get('scrubFeedbackText');
+  page.module('library/opened-source').setRoot(null, false, '/home/aoi/写真 2024');
+  const scrub = page.module('services/feedback-scrub').scrubFeedbackText;
   const cases = [
     // the current photo 1.jpg: its base stands alone only outside numbers, versions and dates
     ['version 1.19、総数 12枚、1枚目、2024-01-01', 'version 1.19、総数 12枚、1枚目、2024-01-01'],
@@ -69,7 +69,7 @@ test('the scrubber replaces folders, names, paths and photo file names, and leav
 
 test('names with blanks, parts after an apostrophe and encoded paths are scrubbed; too much rather than too little', async () => {
   const page = await openFeedbackPage(['current.jpg']);
-  const scrub = page.get('scrubFeedbackText');
+  const scrub = page.module('services/feedback-scrub').scrubFeedbackText;
   const cases = [
     // a photo name with blanks takes the words a blank joins to it, back to punctuation, a quote or a bracket
     ['IMG 0001.JPG が開けない', '[ファイル] が開けない'],
@@ -115,7 +115,7 @@ test('a desktop folder opened through a link: the real path the host names is sc
     },
   };
   const page = await openFeedbackPage([], { host });
-  const scrub = page.get('scrubFeedbackText');
+  const scrub = page.module('services/feedback-scrub').scrubFeedbackText;
   const open = async (dir) => {
     await page.run(`desktopLoadFolder(${JSON.stringify(dir)})`);
     answers.shift()();
@@ -141,22 +141,22 @@ test('a desktop folder opened through a link: the real path the host names is sc
   answers.shift()();
   answers.shift()();
   await drain(page);
-  assert.equal(page.get('rootRealPath'), null);
-  assert.equal(page.get('rootPath'), '/home/aoi/plain');
+  assert.equal(page.module('library/opened-source').rootRealPath, null);
+  assert.equal(page.module('library/opened-source').rootPath, '/home/aoi/plain');
 });
 
 test('before any folder is opened the source label becomes [フォルダ] wherever it stands; the patterns still run', async () => {
   const page = await openFeedbackPage([]);
-  const scrub = page.get('scrubFeedbackText');
+  const scrub = page.module('services/feedback-scrub').scrubFeedbackText;
   assert.equal(scrub('フォルダ未選択のまま C:\\x\\y を開いた'), '[フォルダ]のまま [パス] を開いた');
-  assert.match(page.get('buildFeedbackReport')(), /表示中写真の構成: なし（写真未選択）/);
+  assert.match(page.module('services/feedback-report').buildFeedbackReport(), /表示中写真の構成: なし（写真未選択）/);
 });
 
 // A rule that backtracks over the whole run would not end within the guard.
 test('a long run without blanks is scrubbed', { timeout: 20000 }, async () => {
   const page = await openFeedbackPage(['a.jpg']);
   const text = `${'x'.repeat(200000)} C:${'\\a b'.repeat(20000)}`;
-  assert.equal(page.get('scrubFeedbackText')(text), `${'x'.repeat(200000)} [パス] b`);
+  assert.equal(page.module('services/feedback-scrub').scrubFeedbackText(text), `${'x'.repeat(200000)} [パス] b`);
 });
 
 test('the EXIF lines of a photo: values, "—" for missing ones, trailing NULs trimmed, one decimal', async () => {
@@ -238,18 +238,18 @@ test('60 points and 200 tags at most, then the count of the rest; Pentax codes a
 
 test('the composition and memory lines', async () => {
   const page = await openFeedbackPage(['a.jpg', 'a.cr3', 'b.cr3', 'b.dng', 'c.nef', 'd.jpg']);
-  const composition = () => page.get('buildFeedbackReport')().split('\n').find((l) => l.startsWith('表示中写真の構成'));
+  const composition = () => page.module('services/feedback-report').buildFeedbackReport().split('\n').find((l) => l.startsWith('表示中写真の構成'));
   const cases = [['a', 'JPG+RAW（RAW 1件）'], ['b', 'RAWのみ（RAW 2件）'], ['c', 'RAWのみ'], ['d', 'JPGのみ']];
   for (const [key, want] of cases) {
     page.run(`setCurIdx(viewList.findIndex((it) => it.key === ${JSON.stringify(key)}))`);
     assert.equal(composition(), `表示中写真の構成: ${want}`, key);
   }
 
-  const memory = (p) => p.get('buildFeedbackReport')().split('\n').find((l) => l.startsWith('メモリ量'));
+  const memory = (p) => p.module('services/feedback-report').buildFeedbackReport().split('\n').find((l) => l.startsWith('メモリ量'));
   const host = { core: { invoke: async (cmd) => (cmd === 'total_memory_mb' ? 8000 : null) } };
   const desktop = await openFeedbackPage([], { host });
   assert.equal(memory(desktop), 'メモリ量: total_memory_mb: 8000 MB（約7.8 GB）');
-  desktop.run('onHostMemory(16384)');
+  desktop.module('pipeline/tiers').onHostMemory(16384);
   assert.equal(memory(desktop), 'メモリ量: total_memory_mb: 16384 MB（約16 GB）');
   assert.equal(memory(await openFeedbackPage([], { navigator: { deviceMemory: 8 } })), 'メモリ量: deviceMemory: 約8 GB');
   assert.equal(memory(await openFeedbackPage([])), 'メモリ量: 不明');
@@ -261,8 +261,8 @@ test('a golden report from a fixed state', async () => {
   page.run('toggleFav(); setViewMode("fav"); logOp("開いた C:\\\\Users\\\\aoi\\\\DCIM\\\\IMG_0007.JPG")');
   page.el('filterSel').value = 'jpg';
   showMetadata(page, { make: 'NIKON', model: 'Z 6', focal: 35, makerNote: false });
-  const report = page.get('buildFeedbackReport')();
-  const snapshot = JSON.stringify(plain(page.get('feedbackSettingsSnapshot')()), null, 2);
+  const report = page.module('services/feedback-report').buildFeedbackReport();
+  const snapshot = JSON.stringify(plain(page.module('services/feedback-report').feedbackSettingsSnapshot()), null, 2);
   assert.equal(report, [
     'Kivrana フィードバックレポート',
     'バージョン: version 1.19／ブラウザ版',
@@ -298,26 +298,26 @@ test('a golden report from a fixed state', async () => {
 
 test('the snapshot writes the settings first and keeps the 18 fields present, in their order', async () => {
   const page = await openFeedbackPage([]);
-  assert.deepEqual(Object.keys(page.get('feedbackSettingsSnapshot')()), [
+  assert.deepEqual(Object.keys(page.module('services/feedback-report').feedbackSettingsSnapshot()), [
     'afOn', 'overlayOn', 'pillLocked', 'filmOn', 'viewFilmOn', 'afOpacity', 'cacheMode', 'loupeZoom', 'filmRatio',
     'sideRatio', 'sideOpen', 'filmCollapsed', 'topOpen', 'lang', 'fontSize', 'sideLayout', 'sortKey', 'sortDir',
   ]);
   page.fakes.localStorage.failing = true;
-  assert.deepEqual(plain(page.get('feedbackSettingsSnapshot')()), {}, 'unreadable storage gives an empty snapshot');
+  assert.deepEqual(plain(page.module('services/feedback-report').feedbackSettingsSnapshot()), {}, 'unreadable storage gives an empty snapshot');
 });
 
 test('the full text: the scrubbed message, or "（なし）" for an empty or blank one, then the report', async () => {
   const page = await openFeedbackPage(['a.jpg']);
   let focused = 0;
   page.el('feedbackMessage').focus = () => { focused += 1; };
-  page.run('openFeedbackDialog()');
+  page.module('services/feedback').openFeedbackDialog();
   assert.equal(focused, 1);
   assert.equal(page.el('feedbackModal').hidden, false);
-  const report = page.get('feedbackReport');
+  const report = page.module('services/feedback').feedbackReport;
   const cases = [['', '（なし）'], [' \n\t ', '（なし）'], ['  固まった C:\\x\\y.txt\n', '  固まった [パス]\n']];
   for (const [message, shown] of cases) {
     page.el('feedbackMessage').value = message;
-    assert.equal(page.get('feedbackFullText')(), `【メッセージ】\n${shown}\n\n【レポート】\n${report}`, JSON.stringify(message));
+    assert.equal(page.module('services/feedback').feedbackFullText(), `【メッセージ】\n${shown}\n\n【レポート】\n${report}`, JSON.stringify(message));
   }
   assert.ok(report.endsWith('フィードバックダイアログを開いた\n\n【エラーログ（前回セッション）】\n（なし）\n\n【エラーログ（今回セッション）】\n（なし）'));
 });
@@ -325,7 +325,7 @@ test('the full text: the scrubbed message, or "（なし）" for an empty or bla
 test('the desktop build names the program and its version once the update check knows it', async () => {
   const host = { core: { invoke: async () => null } };
   const page = await openFeedbackPage([], { host });
-  const version = () => page.get('buildFeedbackReport')().split('\n')[1];
+  const version = () => page.module('services/feedback-report').buildFeedbackReport().split('\n')[1];
   assert.equal(version(), 'バージョン: version 1.19／EXE版（Desktop）');
   page.run('currentVersion = "1.19.0"');
   assert.equal(version(), 'バージョン: version 1.19（EXE版 1.19.0）／EXE版（Desktop）');
@@ -333,7 +333,7 @@ test('the desktop build names the program and its version once the update check 
 
 test('a build whose endpoint host is left on its placeholder offers copying only and says so; send does nothing', async () => {
   const page = await openFeedbackPage(['a.jpg']);
-  const hasEndpoint = page.get('hasFeedbackEndpoint');
+  const hasEndpoint = page.module('services/feedback').hasFeedbackEndpoint;
   const hosts = [
     ['feedback.invalid', false], ['FEEDBACK.INVALID:443', false], ['@KIVRANA_FEEDBACK_HOST@', false], ['', false],
     ['feedback.example.com', true], ['127.0.0.1:8443', true], ['invalid.example', true],
@@ -344,9 +344,9 @@ test('a build whose endpoint host is left on its placeholder offers copying only
   let fetched = 0;
   page.context.fetch = async () => { fetched += 1; return { ok: true, status: 200 }; };
   page.el('feedbackMessage').focus = () => {};
-  page.run('openFeedbackDialog()');
+  page.module('services/feedback').openFeedbackDialog();
   assert.deepEqual([page.el('btnFeedbackSend').hidden, page.el('feedbackCopyOnly').hidden], [true, false]);
   assert.equal(page.el('btnFeedbackCopy').classList.contains('primary'), true);
-  await page.get('sendFeedback')();
+  await page.module('services/feedback').sendFeedback();
   assert.deepEqual([fetched, page.el('btnFeedbackSend').textContent], [0, '送信する']);
 });

@@ -8,17 +8,18 @@ const { openViewerPage, photoFiles, drain } = require('./viewer-page');
 async function shownPage({ w = 600, h = 400 } = {}) {
   const page = openViewerPage();
   await page.openPhotos(photoFiles(['p0.jpg', 'p1.jpg', 'p2.jpg']));
-  page.run('goTo(1)');
+  const view = page.module('library/view-list');
+  view.goTo(1);
   await drain(page);
   for (const fn of page.el('mainImg').listeners.load) fn();
   Object.assign(page.el('mainImg'), { offsetWidth: w, offsetHeight: h });
-  return page;
+  return { ...page, view, markers: page.module('viewer/markers'), overlay: page.module('viewer/overlay') };
 }
 
 /** Sets fields of the current photo and redraws; returns the frames and the note. */
 function draw(page, fields) {
-  page.context.__fields = fields;
-  page.run('Object.assign(current(), __fields); updateAfMarker()');
+  Object.assign(page.view.current(), fields);
+  page.markers.updateAfMarker();
   const layer = page.el('afLayer');
   const note = page.el('afNote');
   return { layer, frames: layer.children, note: note.hidden ? null : note.textContent };
@@ -33,7 +34,7 @@ test('markers wait for the photo\'s own bitmap and its metadata', async () => {
   assert.equal(draw(page, { af: undefined }).note, null);
   let r = draw(page, { af });
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [false, 1, null]);
-  page.run("setLoadedKey('p0')");
+  page.module('viewer/shown-bitmap').setLoadedKey('p0');
   r = draw(page, { af });
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [true, 0, null], 'another photo\'s bitmap on the stage');
 });
@@ -88,25 +89,26 @@ test('more than 20 points become one frame with a note; frames are 22 px to 22 %
 test('frames hide when zoomed in beyond fit and when switched off', async () => {
   const page = await shownPage();
   const af = { display: [pt(0.5, 0.5)] };
-  page.run('zoomS = 1.01');
+  const zoomTo = (s) => page.module('viewer/zoom').restoreZoom({ s, x: 0, y: 0 });
+  zoomTo(1.01);
   assert.equal(draw(page, { af }).frames.length, 1);
-  page.run('zoomS = 1.011');
+  zoomTo(1.011);
   assert.equal(draw(page, { af }).layer.hidden, true);
-  page.run('zoomS = 0.5');
+  zoomTo(0.5);
   assert.equal(draw(page, { af }).frames.length, 1, 'below fit the frames stay');
-  page.run('toggleAf()');
+  page.markers.toggleAf();
   assert.equal(page.el('afLayer').hidden, true);
   assert.equal(page.el('btnAf').classList.contains('active'), false);
   assert.equal(page.el('toast').textContent, 'ピント位置マークを消しました');
   assert.equal(JSON.parse(page.context.localStorage.getItem('kv_settings_v1')).afOn, false);
-  page.run('toggleAf()');
+  page.markers.toggleAf();
   assert.equal(page.el('toast').textContent, 'ピント位置マークを表示します');
   assert.equal(page.el('afLayer').hidden, false);
 });
 
 test('escapeHtml', async () => {
   const page = openViewerPage();
-  const escapeHtml = page.get('escapeHtml');
+  const { escapeHtml } = page.module('core/format');
   const cases = [
     [null, ''],
     [undefined, ''],
@@ -130,9 +132,8 @@ function tableRows(page) {
 test('the EXIF table: 11 rows, 13 with the owner rows, maker rows after the focus row', async () => {
   const page = await shownPage();
   const fill = (lines, fields = {}) => {
-    page.context.__lines = { ...LINES, ...lines };
-    page.context.__fields = { af: null, afInfo: null, makerNote: false, _ex: {}, ...fields };
-    page.run('Object.assign(current(), __fields); showExifLines(current(), __lines)');
+    const item = Object.assign(page.view.current(), { af: null, afInfo: null, makerNote: false, _ex: {}, ...fields });
+    page.overlay.showExifLines(item, { ...LINES, ...lines });
     return tableRows(page);
   };
   let rows = fill({});
@@ -161,21 +162,22 @@ test('the EXIF table: 11 rows, 13 with the owner rows, maker rows after the focu
 test('the overlay and the summary line', async () => {
   const page = await shownPage();
   const many = Array.from({ length: 21 }, () => pt(0.5, 0.5));
-  page.context.__lines = { ...LINES, gps: '35.00000, 139.00000' };
-  page.run('current().af = { display: __many }; showExifLines(current(), __lines)'.replace('__many', JSON.stringify(many)));
+  const item = page.view.current();
+  item.af = { display: many };
+  page.overlay.showExifLines(item, { ...LINES, gps: '35.00000, 139.00000' });
   const html = page.el('exifOverlay').innerHTML;
   assert.match(html, /^<div class="fname">p1\.jpg<\/div><div class="row">2024\/05\/01 10:00<\/div><div class="row"><b>Cam &lt;X&gt;<\/b><\/div>/);
   assert.match(html, /<div class="row">◎ ピント位置 <b>合焦エリア21件<\/b>（枠が多いため1枠に集約表示）<\/div>/);
   assert.match(html, /<div class="row">600 × 400 px ・ JPG 1 KB<\/div><div class="row gps">35\.00000, 139\.00000<\/div>$/);
   assert.equal(page.el('curMeta').textContent, '2024/05/01 10:00　・　Cam <X>　・　F2.8　・　600 × 400 px');
-  page.context.__lines = { ...LINES, datetime: null, cam: null, lens: null, shoot: null, dims: null };
-  page.run('current().af = null; showExifLines(current(), __lines)');
+  item.af = null;
+  page.overlay.showExifLines(item, { ...LINES, datetime: null, cam: null, lens: null, shoot: null, dims: null });
   assert.equal(page.el('exifOverlay').innerHTML, '<div class="fname">p1.jpg</div><div class="row">EXIFなし（ファイル情報のみ） ・ JPG 1 KB</div>');
   assert.equal(page.el('curMeta').textContent, 'JPG 1 KB');
 
-  page.run('toggleOverlay()');
+  page.overlay.toggleOverlay();
   assert.equal(page.el('exifOverlay').hidden, true);
-  page.run('go(1)');
+  page.act(() => page.view.go(1));
   assert.equal(page.el('exifOverlay').hidden, true, 'paging keeps the overlay hidden');
   assert.equal(page.el('btnOverlay').classList.contains('active'), false);
   assert.equal(JSON.parse(page.context.localStorage.getItem('kv_settings_v1')).overlayOn, false);
@@ -193,7 +195,7 @@ test('saved switches and opacity are restored at start-up', () => {
   for (const [stored, afOn, overlayOn, opacity] of cases) {
     const page = openViewerPage({}, { localStorage: storageWith(stored) });
     const label = JSON.stringify(stored);
-    assert.deepEqual([page.run("getSetting('afOn')"), page.run("getSetting('overlayOn')"), page.run("getSetting('afOpacity')")], [afOn, overlayOn, opacity], label);
+    assert.deepEqual(['afOn', 'overlayOn', 'afOpacity'].map(page.setting), [afOn, overlayOn, opacity], label);
     assert.equal(page.el('btnAf').classList.contains('active'), afOn, label);
     assert.equal(page.el('btnOverlay').classList.contains('active'), overlayOn, label);
     assert.equal(page.el('afLayer').style.opacity, String(opacity), label);
@@ -212,11 +214,13 @@ function storageWith(settings) {
 test('the opacity slider, when the settings dialog brings it, sets and saves the layer opacity', () => {
   const page = openViewerPage();
   assert.equal(page.el('afLayer').style.opacity, '0.4', 'the start-up opacity');
-  page.run("document.addElement('afOpacityRange'); document.addElement('afOpacityVal'); wireAfOpacity()");
+  page.fakes.document.addElement('afOpacityRange');
+  page.fakes.document.addElement('afOpacityVal');
+  page.module('viewer/markers').wireAfOpacity();
   const range = page.el('afOpacityRange');
   range.value = '20';
   for (const fn of range.listeners.input) fn();
-  assert.equal(page.run("getSetting('afOpacity')"), 0.2);
+  assert.equal(page.setting('afOpacity'), 0.2);
   assert.equal(page.el('afOpacityVal').textContent, '20%');
   assert.equal(page.el('afLayer').style.opacity, '0.2');
   assert.equal(JSON.parse(page.context.localStorage.getItem('kv_settings_v1')).afOpacity, 0.2);

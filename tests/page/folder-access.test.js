@@ -8,8 +8,8 @@ const { createPage } = require('./harness');
 const { makeFolderHandles, makeHostFs } = require('./folder-fakes');
 
 const page = createPage(['library/host-folder', 'library/handle-folder'], {}, { Blob, URL });
-const hostFolder = page.get('hostFolder');
-const handleFolder = page.get('handleFolder');
+const hostFolder = page.module('library/host-folder').hostFolder;
+const handleFolder = page.module('library/handle-folder').handleFolder;
 const ROOT = '/photos/Shoot';
 
 /** Whether the promise rejects. */

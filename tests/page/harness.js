@@ -1,6 +1,7 @@
 'use strict';
 // Bundles chosen page modules the way the build does (esbuild, one flat scope),
 // runs the bundle in a vm context and hands back accessors into that scope:
+// module('folder/name') is that module's exports (live, read-only), as an importer sees them;
 // get('name') reads any top-level name, run('code') evaluates code there;
 // setting('name') reads a saved setting from the page's settings store.
 // pageMarkup() is the page's document with its parts placed as the packer places them.
@@ -36,15 +37,27 @@ function pageMarkup() {
 
 const bundles = new Map();
 
+const IMPORT_FROM = /\bfrom '(\.\.?\/[^']+)\.js'/g;
+
 /**
- * The bundle of the given page modules (names relative to page/js, without ".js") and all they import.
- * @param {string[]} modules
- * @returns {string}
+ * The given page modules and every module they import, directly or not.
+ * @param {string[]} modules names relative to page/js, without ".js"
+ * @returns {string[]}
  */
-function bundlePage(modules) {
-  // Re-exported, since the bundler leaves out a module without side effects that nothing uses;
-  // the closing export list is dropped, the names stay in the one scope.
-  const entry = modules.map((name) => `export * from './page/js/${name}.js';\n`).join('');
+function reachedModules(modules) {
+  const reached = new Set();
+  const visit = (name) => {
+    if (reached.has(name)) return;
+    reached.add(name);
+    const text = fs.readFileSync(path.join(PAGE_DIR, 'js', `${name}.js`), 'utf8');
+    for (const [, rel] of text.matchAll(IMPORT_FROM)) visit(path.posix.join(path.posix.dirname(name), rel));
+  };
+  for (const name of modules) visit(name);
+  return [...reached];
+}
+
+/** The bundler's run over an entry's text, without the closing export list (the names stay in the one scope). */
+function bundleEntry(entry) {
   if (!bundles.has(entry)) {
     const bundle = execFileSync('esbuild', BUNDLE_FLAGS, { cwd: ROOT, input: entry, encoding: 'utf8' });
     bundles.set(entry, bundle.replace(/^export \{[^}]*\};\n$/m, ''));
@@ -53,33 +66,64 @@ function bundlePage(modules) {
 }
 
 /**
+ * The bundle of the given page modules (names relative to page/js, without ".js") and all they import.
+ * @param {string[]} modules
+ * @returns {string}
+ */
+function bundlePage(modules) {
+  // Re-exported, since the bundler leaves out a module without side effects that nothing uses;
+  // the closing export list is dropped, the names stay in the one scope.
+  return bundleEntry(modules.map((name) => `export * from './page/js/${name}.js';\n`).join(''));
+}
+
+/**
+ * bundlePage with every reached module's namespace gathered in the top-level __pageModules,
+ * by its name relative to page/js.
+ * @param {string[]} modules
+ * @returns {string}
+ */
+function bundleWithNamespaces(modules) {
+  const names = reachedModules(modules);
+  const entry = modules.map((name) => `export * from './page/js/${name}.js';\n`).join('') +
+    names.map((name, i) => `import * as __m${i} from './page/js/${name}.js';\n`).join('') +
+    `const __pageModules = { ${names.map((name, i) => `${JSON.stringify(name)}: __m${i}`).join(', ')} };\n`;
+  return bundleEntry(entry);
+}
+
+/**
  * @param {string[]} modules page modules to bundle
  * @param {object} globals the context's global object (fakes for document, localStorage, timers...)
  */
 function loadPage(modules, globals = {}) {
   const context = vm.createContext({ console, ...globals });
-  const source = `(() => {\n"use strict";\n${bundlePage(modules)}\n` +
-    'return { get: (name) => eval(name), run: (code) => eval(code) };\n})()';
+  const source = `(() => {\n"use strict";\n${bundleWithNamespaces(modules)}\n` +
+    'return { get: (name) => eval(name), run: (code) => eval(code), modules: __pageModules };\n})()';
   const scope = vm.runInContext(source, context, { filename: 'page.js' });
-  const setting = (/** @type {string} */ name) => scope.run(`getSetting(${JSON.stringify(name)})`);
-  return { context, get: scope.get, run: scope.run, setting };
+  /** The exports of a bundled module, by its name relative to page/js (without ".js"). */
+  const module = (/** @type {string} */ name) => {
+    if (!(name in scope.modules)) throw new Error(`not in this page: ${name}`);
+    return scope.modules[name];
+  };
+  const setting = (/** @type {string} */ name) => module('core/settings-store').getSetting(name);
+  return { context, get: scope.get, run: scope.run, module, setting };
 }
 
 /**
  * loadPage over the standard fakes (fakes.js makeGlobals); parts may supply
  * their own document, storage or clock, extra adds or replaces globals.
- * settle() runs the pass of the changes announced so far (the views' redraw); act(code) is run(code)
- * followed by settle().
- * @returns {{context: object, get: Function, run: Function, setting: Function, fakes: object, settle: Function, act: Function}}
+ * settle() runs the pass of the changes announced so far (the views' redraw); act(code) is run(code),
+ * or a call of the function given, followed by settle().
+ * @returns {{context: object, get: Function, run: Function, module: Function, setting: Function, fakes: object,
+ *   settle: Function, act: Function}}
  */
 function createPage(files, parts = {}, extra = {}) {
   const { fakes, globals } = makeGlobals(parts);
   // Without animation frames the change channel's pass waits on the page's clock, at 0 ms.
   const settle = () => fakes.clock.advance(0);
   const page = loadPage(files, { ...globals, ...extra });
-  /** run, then the pass of what it announced: an action and its redraw, as a user sees it. */
-  const act = (/** @type {string} */ code) => {
-    const result = page.run(code);
+  /** run (or call), then the pass of what it announced: an action and its redraw, as a user sees it. */
+  const act = (/** @type {string|Function} */ code) => {
+    const result = typeof code === 'function' ? code() : page.run(code);
     settle();
     return result;
   };

@@ -16,9 +16,9 @@ const TOOL = path.resolve(ROOT, process.env.KIVRANA_BUILD_DIR || 'build', 'tools
 const HEAD = 262144;
 
 const page = createPage(['metadata/host-heads', 'metadata/jpeg']);
-const unpackHeads = page.get('unpackHeads');
-const rebuildHead = page.get('rebuildHead');
-const parseExifBuffer = page.get('parseExifBuffer');
+const unpackHeads = page.module('metadata/host-heads').unpackHeads;
+const rebuildHead = page.module('metadata/host-heads').rebuildHead;
+const parseExifBuffer = page.module('metadata/jpeg').parseExifBuffer;
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 const JPEG_NAME = /\.jpe?g$/i;
@@ -167,8 +167,8 @@ test('the desktop reader asks the host for many heads in one call and reads what
   walked.context.__files = files;
   walked.run('prefetchMetadata(__files.map((f) => [__hostFileOf(f)]))');
   for (const file of files) {
-    const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file));
-    const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file));
+    const viaHost = await walked.module('metadata/read').parseExif(walked.context.__hostFileOf(file));
+    const viaHead = await plainReads.module('metadata/read').parseExif(plainReads.context.__hostFileOf(file));
     assert.deepEqual(plain(viaHost), plain(viaHead), file);
   }
   assert.deepEqual(walked.calls.map((c) => c[0]), ['jpegHeads'], 'one call for every file, no range read');
@@ -184,8 +184,8 @@ test('the scan\'s RAW reads, under their RAW keys, come from the host\'s RAW and
   walked.context.__reads = files.map((file) => [file, keyOf(file)]);
   walked.run('prefetchMetadata(__reads.map(([f, key]) => [__hostFileOf(f), key]))');
   for (const file of files) {
-    const viaHost = await walked.get('parseExif')(walked.context.__hostFileOf(file), keyOf(file));
-    const viaHead = await plainReads.get('parseExif')(plainReads.context.__hostFileOf(file), keyOf(file));
+    const viaHost = await walked.module('metadata/read').parseExif(walked.context.__hostFileOf(file), keyOf(file));
+    const viaHead = await plainReads.module('metadata/read').parseExif(plainReads.context.__hostFileOf(file), keyOf(file));
     assert.deepEqual(plain(viaHost), plain(viaHead), file);
     assert.ok(viaHost.make, `${file}: a camera read`);
   }

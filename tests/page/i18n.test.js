@@ -65,18 +65,18 @@ test('tr: only Japanese texts, up to U+9FA0, and only outside Japanese', () => {
   const page = translatorPage();
   assert.equal(page.run('isJapanese("\\u9fa0")'), true);
   assert.equal(page.run('isJapanese("\\u9fa1ー・。")'), false);
-  page.run('setUiLang("en")');
-  assert.equal(page.run('tr(null)'), null);
-  assert.equal(page.run('tr(undefined)'), undefined);
-  assert.equal(page.run('tr(12)'), '12');
+  page.module('i18n/translate').setUiLang('en');
+  assert.equal(page.module('i18n/translate').tr(null), null);
+  assert.equal(page.module('i18n/translate').tr(undefined), undefined);
+  assert.equal(page.module('i18n/translate').tr(12), '12');
   assert.equal(page.run('tr("\\u9fa1\\u9fa1")'), '\u9fa1\u9fa1');
-  page.run('setUiLang("ja")');
-  assert.equal(page.run('tr("フォルダを開く")'), 'フォルダを開く');
+  page.module('i18n/translate').setUiLang('ja');
+  assert.equal(page.module('i18n/translate').tr('フォルダを開く'), 'フォルダを開く');
 });
 
 test('tr with the page dictionary: the counter keeps two blanks before "photos", "3秒" is "3s"', () => {
   const page = translatorPage();
-  page.run('setUiLang("en")');
+  page.module('i18n/translate').setUiLang('en');
   const cases = [['/ – 枚', '/ –  photos'], ['3秒', '3s'], ['フォルダを開く', 'Open folder']];
   for (const [text, expected] of cases) {
     page.context.text = text;
@@ -100,7 +100,7 @@ test('detectLang: the first listed language the page has, English when none', ()
   ];
   for (const [navigator, expected] of cases) {
     page.context.navigator = navigator;
-    assert.equal(page.run('detectLang()'), expected, JSON.stringify(navigator));
+    assert.equal(page.module('settings/language').detectLang(), expected, JSON.stringify(navigator));
   }
 });
 
@@ -153,8 +153,8 @@ test('a text written in code through the translator is not translated a second t
   const page = createPage(TRANSLATOR);
   const el = h('span', {});
   page.context.el = el;
-  page.run('setUiLang("zh-Hans")');
-  const once = page.run('tr("合焦エリア12件")');
+  page.module('i18n/translate').setUiLang('zh-Hans');
+  const once = page.module('i18n/translate').tr('合焦エリア12件');
   assert.equal(once, '合焦区域 12 件');
   page.run('setTrText(el, "合焦エリア12件"); i18nTextNode(el.firstChild)');
   assert.equal(el.textContent, once);
@@ -192,5 +192,5 @@ test('a name in a toast is shown as it stands; only the fixed pieces are transla
   assert.equal(el.textContent, '★ Marked as favorite: IMG_点');
   assert.equal(el.children[1].getAttribute('data-no-i18n'), '');
   // The same message as one text would translate the name too.
-  assert.equal(page.run('tr("★ お気に入りに登録しました：IMG_点")'), '★ Marked as favorite: IMG_ points');
+  assert.equal(page.module('i18n/translate').tr('★ お気に入りに登録しました：IMG_点'), '★ Marked as favorite: IMG_ points');
 });

@@ -11,10 +11,10 @@ const MARKUP = pageMarkup();
 
 function openPage(parts = {}) {
   const page = createPage(WHOLE_PAGE, { document: documentFromHtml(MARKUP), ...parts });
-  page.run('wireChanges()');
+  page.module('start').wireChanges();
   const el = (id) => page.fakes.document.getElementById(id);
   // Every action here runs with the redraw it announced.
-  return { ...page, run: page.act, el };
+  return { ...page, run: page.act, el, records: page.module('library/records'), view: page.module('library/view-list') };
 }
 
 const file = (name, extra = {}) => ({ name, size: 1000, lastModified: 0, ...extra });
@@ -22,9 +22,10 @@ const entries = (...names) => names.map((name) => ({ file: file(name) }));
 
 /** Loads records straight into the model, the way a source does before applyFilter. */
 function withItems(page, names, mutate = () => {}) {
-  page.run('setItems(buildItems(__entries)); curIdx = 0;'.replace('__entries', JSON.stringify(entries(...names))));
+  page.records.setItems(page.records.buildItems(entries(...names)));
+  page.view.setCurIdx(0);
   mutate(page);
-  page.run('applyFilter()');
+  page.act(() => page.view.applyFilter());
 }
 
 const keysOf = (list) => list.map((it) => it.key);
@@ -32,8 +33,7 @@ const keysOf = (list) => list.map((it) => it.key);
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 test('pairing joins a JPEG and its RAW files by lower-cased base name', () => {
-  const { get } = openPage();
-  const buildItems = get('buildItems');
+  const { buildItems, compOf } = openPage().records;
   const [item, ...rest] = buildItems(entries('IMG_0001.JPG', 'IMG_0001.CR3', 'img_0001.cr2'));
   assert.equal(rest.length, 0);
   assert.equal(item.key, 'img_0001');
@@ -41,13 +41,13 @@ test('pairing joins a JPEG and its RAW files by lower-cased base name', () => {
   assert.equal(item.displayName, 'IMG_0001.JPG');
   assert.equal(item.jpg.name, 'IMG_0001.JPG');
   assert.deepEqual(plain(item.raws.map((r) => r.name)), ['IMG_0001.CR3', 'img_0001.cr2']);
-  assert.equal(get('compOf')(item), 'jpgraw');
+  assert.equal(compOf(item), 'jpgraw');
 });
 
 test('pairing table: later JPEGs replace, RAW kinds keep their order, other kinds are skipped', () => {
-  const { get } = openPage();
+  const { buildItems, compOf } = openPage().records;
   const summary = (list) => list.map((it) => [it.key, it.base, it.displayName, it.jpg && it.jpg.name,
-    it.raws.map((r) => r.name).join(','), get('compOf')(it)]);
+    it.raws.map((r) => r.name).join(','), compOf(it)]);
   const cases = [
     // one photo whose JPEG is the later one; the base stays the first file's
     [['a.jpeg', 'A.JPG'], [['a', 'a', 'A.JPG', 'A.JPG', '', 'jpg']]],
@@ -62,13 +62,12 @@ test('pairing table: later JPEGs replace, RAW kinds keep their order, other kind
     [['photo', 'x.txt', 'x.JPG.tmp', 'y.png', 'z.crw'], []],
   ];
   for (const [names, expected] of cases) {
-    assert.deepEqual(plain(summary(get('buildItems')(entries(...names)))), expected, names.join(' '));
+    assert.deepEqual(plain(summary(buildItems(entries(...names)))), expected, names.join(' '));
   }
 });
 
 test('pairing keeps handles, paths and relative paths of each file', () => {
-  const { get } = openPage();
-  const [item] = get('buildItems')([
+  const [item] = openPage().records.buildItems([
     { file: file('a.jpg'), handle: 'hj', path: '/p/a.jpg', relPath: 'a.jpg' },
     { file: file('a.cr3'), path: '/p/a.cr3' },
   ]);
@@ -77,8 +76,7 @@ test('pairing keeps handles, paths and relative paths of each file', () => {
 });
 
 test('name order counts digit runs by value and keeps equal names in input order', () => {
-  const { get } = openPage();
-  const list = get('buildItems')(entries('IMG_10.jpg', 'b.jpg', 'IMG_2.jpg', 'B.cr3', 'é.jpg', 'e.cr2'));
+  const list = openPage().records.buildItems(entries('IMG_10.jpg', 'b.jpg', 'IMG_2.jpg', 'B.cr3', 'é.jpg', 'e.cr2'));
   // b and B are one photo; é and e compare equal but are two keys, kept in input order.
   assert.deepEqual(plain(list.map((it) => it.base)), ['b', 'é', 'e', 'IMG_2', 'IMG_10']);
 });
@@ -93,10 +91,15 @@ test('sorting by name and by date, both directions, with the name tie-break', ()
     { file: file('d.cr3', { lastModified: 500 }) },
     { file: file('e.jpg', { lastModified: 9000 }) },
   ];
-  page.run(`setItems(buildItems(${JSON.stringify(files)})); itemByKey('e').ts = 1500;`);
+  const { records } = page;
+  records.setItems(records.buildItems(files));
+  records.itemByKey('e').ts = 1500;
+  const { takeSetting } = page.module('core/settings-store');
   const order = (key, dir) => {
-    page.run(`takeSetting('sortKey', '${key}'); takeSetting('sortDir', '${dir}'); sortItems();`);
-    return page.get('items').map((it) => it.key).join('');
+    takeSetting('sortKey', key);
+    takeSetting('sortDir', dir);
+    page.act(() => records.sortItems());
+    return records.items.map((it) => it.key).join('');
   };
   assert.equal(order('name', 'asc'), 'abcde');
   assert.equal(order('name', 'desc'), 'edcba');
@@ -118,15 +121,15 @@ test('composition filter lists each kind and its counts add up', () => {
   const page = openPage();
   const sel = page.el('filterSel');
   Object.defineProperty(sel, 'options', { value: ['all', 'jpg', 'jpgraw', 'raw'].map((value) => ({ value, textContent: '' })) });
-  page.run('syncFilterCounts()');
+  page.act(() => page.module('library/controls').syncFilterCounts());
   assert.deepEqual(sel.options.map((o) => o.textContent), ['すべて', 'JPGのみ', 'JPG+RAW', 'RAWのみ'], 'no counts while nothing is loaded');
   withItems(page, ['a.jpg', 'b.jpg', 'b.nef', 'c.cr3', 'd.jpg', 'e.dng', 'e.cr2']);
   assert.deepEqual(sel.options.map((o) => o.textContent), ['すべて（5）', 'JPGのみ（2）', 'JPG+RAW（1）', 'RAWのみ（2）']);
   const cases = { all: 'abcde', jpg: 'ad', jpgraw: 'b', raw: 'ce' };
   for (const [value, keys] of Object.entries(cases)) {
     sel.value = value;
-    page.run('applyFilter()');
-    assert.equal(keysOf(page.get('viewList')).join(''), keys, value);
+    page.act(() => page.view.applyFilter());
+    assert.equal(keysOf(page.view.viewList).join(''), keys, value);
   }
 });
 
@@ -135,7 +138,7 @@ test('filter chain: place, then composition, then favourites view over group; id
   withItems(page, ['a.jpg', 'b.jpg', 'b.cr3', 'c.jpg', 'd.jpg', 'e.cr3']);
   const view = (setup) => {
     page.run(`placeFilter = null; groupFilter = null; setViewModeState('all'); picked = new Map(); ${setup}; applyFilter();`);
-    return keysOf(page.get('viewList')).join('');
+    return keysOf(page.view.viewList).join('');
   };
   page.run(`clusters = [{ id: 0, lat: 1, lon: 2, keys: ['a', 'b', 'e'] }];
             burstGroups = [{ id: 0, keys: ['c', 'd', 'e'], start: 0, end: 1 }];`);
@@ -157,36 +160,37 @@ test('curIdx follows keepKey when it is in view, else keeps its number clamped',
   withItems(page, ['a.jpg', 'b.jpg', 'c.jpg', 'd.cr3', 'e.cr3']);
   const at = (setup, keepKey) => {
     page.run(`${setup}; applyFilter(${keepKey === undefined ? '' : JSON.stringify(keepKey)})`);
-    return page.get('curIdx');
+    return page.view.curIdx;
   };
   page.el('filterSel').value = 'all';
   assert.equal(at('curIdx = 0', 'd'), 3);
   assert.equal(at('curIdx = 4', 'missing'), 4, 'a key not in view keeps the number');
   page.el('filterSel').value = 'raw';
   assert.equal(at('curIdx = 4', 'a'), 1, 'clamped to the new last index');
-  assert.equal(page.get('current')().key, 'e');
+  assert.equal(page.view.current().key, 'e');
   page.el('filterSel').value = 'jpgraw';
   assert.equal(at('curIdx = 3'), 0, 'an empty view gives 0');
-  assert.equal(page.get('current')(), null);
+  assert.equal(page.view.current(), null);
 });
 
 test('counters: the position is taken in items, the total is the whole list', () => {
   const page = openPage();
-  page.run('updateStats()');
+  const { updateStats } = page.module('layout/counters');
+  updateStats();
   assert.equal(page.el('counter').innerHTML, '<b>–</b>/ – 枚');
   assert.equal(page.el('statSize').textContent, '0 MB');
   const names = Array.from({ length: 500 }, (_, i) => `IMG_${i + 1}.jpg`).concat(['IMG_217.cr3', 'IMG_300.cr3', 'IMG_301.cr3']);
   withItems(page, names);
   page.el('filterSel').value = 'jpgraw';
   page.run("curIdx = 0; applyFilter(); picked.set('img_1', true); delCand.set('img_2', true); updateStats();");
-  assert.deepEqual(plain(keysOf(page.get('viewList'))), ['img_217', 'img_300', 'img_301']);
+  assert.deepEqual(plain(keysOf(page.view.viewList)), ['img_217', 'img_300', 'img_301']);
   const text = (id) => page.el(id).textContent;
   assert.equal(page.el('counter').innerHTML, '<b>217</b>/ 500 枚');
   assert.deepEqual(
     ['statTotal', 'statRaw', 'statPicked', 'favCount', 'statSize'].map(text),
-    ['500', '3', '1', '（1）', page.get('fmtSize')(1000)]);
+    ['500', '3', '1', '（1）', page.module('core/format').fmtSize(1000)]);
   page.el('filterSel').value = 'raw';
-  page.run('applyFilter()');
+  page.act(() => page.view.applyFilter());
   assert.equal(page.el('counter').innerHTML, '<b>–</b>/ 500 枚', 'photos but an empty view');
 });
 
@@ -221,7 +225,7 @@ test('jumpToKey clears the place, group, composition and favourites view for a p
   page.run("jumpToKey('c')");
   assert.deepEqual([page.get('placeFilter'), page.get('groupFilter'), page.get('viewMode'), page.el('filterSel').value],
     [null, null, 'all', 'all']);
-  assert.equal(page.get('current')().key, 'c');
+  assert.equal(page.view.current().key, 'c');
 });
 
 test('the load indicator shows the folder load before the scan, with an exact whole percentage', () => {
@@ -271,15 +275,20 @@ test('only the user\'s own actions count as interaction: shows of a merge, a sca
   const page = openViewerPage();
   await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']));
   const { clock, document } = page.fakes;
+  const view = page.module('library/view-list');
   const stamp = () => page.get('lastInteractAt');
   page.run('lastInteractAt = 0');
   const shows = [
     ['a load', () => page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']))],
-    ['a merge', () => { page.context.__more = photoFiles(['e.jpg', 'b.cr3']); page.run("mergeLoadedEntries(__more.map((file) => ({ file })), 'test')"); }],
-    ['the scan\'s date resort', () => page.run("takeSetting('sortKey', 'date'); resortKeepingCurrent()")],
-    ['a filter rebuild', () => page.run('applyFilter(current().key)')],
-    ['a zoom restore', () => page.run('restoreZoom({ s: 2, x: 10, y: 5 })')],
-    ['a redraw in place', () => page.run('showCurrent(true)')],
+    ['a merge', () => page.module('sources/replace-source').mergeLoadedEntries(
+      photoFiles(['e.jpg', 'b.cr3']).map((file) => ({ file })), 'test')],
+    ['the scan\'s date resort', () => {
+      page.module('core/settings-store').takeSetting('sortKey', 'date');
+      view.resortKeepingCurrent();
+    }],
+    ['a filter rebuild', () => view.applyFilter(view.current().key)],
+    ['a zoom restore', () => page.module('viewer/zoom').restoreZoom({ s: 2, x: 10, y: 5 })],
+    ['a redraw in place', () => page.module('viewer/display').showCurrent(true)],
   ];
   for (const [what, run] of shows) {
     clock.advance(1000);

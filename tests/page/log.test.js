@@ -8,7 +8,7 @@ const START = '[2026-03-02 09:05:03] アプリ起動（version 1.19）';
 
 function startedPage(parts = {}) {
   const page = createPage(WHOLE_PAGE, parts);
-  page.get('startPage')();
+  page.module('start').startPage();
   return page;
 }
 const stored = (page) => JSON.parse(page.fakes.localStorage.getItem('kv_oplog_v1'));
@@ -21,22 +21,22 @@ test('time stamps are local, zero-padded except the year', () => {
   ];
   for (const [ms, text] of cases) {
     const page = createPage(['core/log'], { clock: makeClock(ms) });
-    assert.equal(page.get('logStamp')(), text);
+    assert.equal(page.module('core/log').logStamp(), text);
   }
 });
 
 test('the first start has no previous logs; the second reads the first one\'s', () => {
   const storage = makeStorage();
   const first = startedPage({ storage });
-  assert.deepEqual([...first.get('prevOpLog')], []);
-  assert.deepEqual([...first.get('prevErrLog')], []);
-  assert.deepEqual([...first.get('opLog')], [START]);
+  assert.deepEqual([...first.module('core/log').prevOpLog], []);
+  assert.deepEqual([...first.module('core/log').prevErrLog], []);
+  assert.deepEqual([...first.module('core/log').opLog], [START]);
   first.get('logErr')('window.onerror', 'boom');
   assert.deepEqual(stored(first), { entries: [START], errors: ['[2026-03-02 09:05:03] window.onerror: boom'] });
 
   const second = startedPage({ storage, clock: makeClock(Date.UTC(2026, 2, 3, 10, 0, 0)) });
-  assert.deepEqual([...second.get('prevOpLog')], [START]);
-  assert.deepEqual([...second.get('prevErrLog')], ['[2026-03-02 09:05:03] window.onerror: boom']);
+  assert.deepEqual([...second.module('core/log').prevOpLog], [START]);
+  assert.deepEqual([...second.module('core/log').prevErrLog], ['[2026-03-02 09:05:03] window.onerror: boom']);
   assert.deepEqual(stored(second), { entries: ['[2026-03-03 10:00:00] アプリ起動（version 1.19）'], errors: [] });
 });
 
@@ -44,8 +44,8 @@ test('stored logs that are not usable give no previous logs', () => {
   const cases = ['not json', 'null', '42', '"text"', '{"entries":"a","errors":{}}'];
   for (const text of cases) {
     const page = startedPage({ storage: makeStorage({ kv_oplog_v1: text }) });
-    assert.deepEqual([...page.get('prevOpLog')], [], text);
-    assert.deepEqual([...page.get('prevErrLog')], [], text);
+    assert.deepEqual([...page.module('core/log').prevOpLog], [], text);
+    assert.deepEqual([...page.module('core/log').prevErrLog], [], text);
   }
 });
 
@@ -53,13 +53,14 @@ test('previous logs keep only the newest 150 entries and 50 errors', () => {
   const entries = Array.from({ length: 200 }, (_, i) => `op ${i}`);
   const errors = Array.from({ length: 70 }, (_, i) => `err ${i}`);
   const page = startedPage({ storage: makeStorage({ kv_oplog_v1: JSON.stringify({ entries, errors }) }) });
-  assert.deepEqual([...page.get('prevOpLog')], entries.slice(50));
-  assert.deepEqual([...page.get('prevErrLog')], errors.slice(20));
+  assert.deepEqual([...page.module('core/log').prevOpLog], entries.slice(50));
+  assert.deepEqual([...page.module('core/log').prevErrLog], errors.slice(20));
 });
 
 test('operation log holds 150 entries, error log 50, oldest dropped first', () => {
   const page = startedPage();
-  const { logOp, logErr } = { logOp: page.get('logOp'), logErr: page.get('logErr') };
+  const { logOp } = page.module('core/log');
+  const logErr = page.get('logErr');
   for (let i = 2; i <= 151; i++) logOp(`entry ${i}`);
   const ops = stored(page).entries;
   assert.equal(ops.length, 150);
@@ -74,7 +75,7 @@ test('operation log holds 150 entries, error log 50, oldest dropped first', () =
 
 test('a message that is not text is stored as its text form', () => {
   const page = startedPage();
-  page.get('logOp')(42);
+  page.module('core/log').logOp(42);
   page.get('logErr')('window.onerror', 7, undefined);
   assert.equal(stored(page).entries[1], '[2026-03-02 09:05:03] 42');
   assert.equal(stored(page).errors[0], '[2026-03-02 09:05:03] window.onerror: 7');
@@ -150,10 +151,10 @@ test('storage that throws never breaks logging; entries stay in memory', () => {
   const storage = makeStorage();
   storage.failing = true;
   const page = createPage(WHOLE_PAGE, { storage });
-  assert.doesNotThrow(() => page.get('startPage')());
-  assert.doesNotThrow(() => page.get('logOp')('after'));
+  assert.doesNotThrow(() => page.module('start').startPage());
+  assert.doesNotThrow(() => page.module('core/log').logOp('after'));
   assert.doesNotThrow(() => page.fakes.window.onerror('boom', 'a.js', 1, 1));
-  assert.deepEqual([...page.get('opLog')], [START, '[2026-03-02 09:05:03] after']);
-  assert.equal(page.get('errLog').length, 1);
+  assert.deepEqual([...page.module('core/log').opLog], [START, '[2026-03-02 09:05:03] after']);
+  assert.equal(page.module('core/log').errLog.length, 1);
   assert.equal(storage.data.size, 0);
 });

@@ -103,18 +103,19 @@ async function loupePage({ names = ['a.jpg', 'b.jpg', 'c.jpg'], host, hold, stor
     page.el('loupePresets').append(btn);
   }
   await page.openPhotos(photoFiles(names));
-  page.run('for (const it of items) Object.assign(it, { fullW: 6000, fullH: 4000 })');
-  if (on) page.run('toggleLoupe()');
+  const loupe = page.module('viewer/loupe');
+  for (const it of page.module('library/records').items) Object.assign(it, { fullW: 6000, fullH: 4000 });
+  if (on) loupe.toggleLoupe();
   await drain(page);
-  return { ...page, ctx, decoder };
+  return { ...page, ctx, decoder, loupe, view: page.module('library/view-list') };
 }
 
 const pt = (x, y, focus = true) => ({ x, y, w: 0.02, h: 0.03, focus, selected: !focus });
 
-/** Gives the current photo focus points (or none) and refreshes the loupe. */
+/** Gives the current photo focus points (or none), as its metadata read does, and says so. */
 function setAf(page, af) {
-  page.context.__af = af;
-  page.run('current().af = __af; updateLoupe()');
+  page.view.current().af = af;
+  page.module('core/changes').announce('stage');
 }
 
 /** Lets the decode timer fire and the crop land. */
@@ -127,7 +128,7 @@ const lastOp = (page, op) => page.ctx.ops.filter((o) => o.op === op).pop();
 /** Where image point (ix, iy) of the crop is on the canvas in the last drawing. */
 function canvasPointOf(page, ix, iy) {
   const d = lastOp(page, 'drawImage');
-  const crop = page.get('loupeCrop');
+  const crop = page.loupe.loupeCrop;
   const u = d.x + ((ix - crop.sx) * d.w) / crop.sw;
   const v = d.y + ((iy - crop.sy) * d.h) / crop.sh;
   const [a, b, c, e, f, g] = d.m;
@@ -145,16 +146,16 @@ test('paging quickly decodes only where it stops, 220 ms after the last change',
   const page = await loupePage({ names: ['p0.jpg', 'p1.jpg', 'p2.jpg', 'p3.jpg', 'p4.jpg', 'p5.jpg'] });
   await drain(page, 100);
   for (let i = 0; i < 4; i += 1) {
-    page.run('go(1)');
+    page.view.go(1);
     await drain(page, 150);
   }
   assert.equal(page.decoder.loupeCalls().length, 0, 'nothing decoded while paging');
-  page.run('go(1)');
+  page.view.go(1);
   await drain(page, 210);
   assert.equal(page.decoder.loupeCalls().length, 0);
   await drain(page, 30);
   assert.deepEqual(page.decoder.loupeCalls().map((c) => c.name), ['p5.jpg']);
-  assert.equal(page.get('loupeCrop').key, 'p5');
+  assert.equal(page.loupe.loupeCrop.key, 'p5');
 });
 
 test('a pan redraws at once and decodes again only after 160 ms and then 220 ms', async () => {
@@ -162,7 +163,7 @@ test('a pan redraws at once and decodes again only after 160 ms and then 220 ms'
   await settle(page);
   assert.equal(page.decoder.loupeCalls().length, 1);
   const draws = page.ctx.ops.length;
-  page.run('loupePanBy(-700, 0)'); // past the decoded rectangle
+  page.loupe.loupePanBy(-700, 0); // past the decoded rectangle
   assert.ok(page.ctx.ops.length > draws, 'drawn at once');
   const clock = page.fakes.clock;
   const decodesAfter = async (ms) => { clock.advance(ms); await drain(page); return page.decoder.loupeCalls().length; };
@@ -171,7 +172,7 @@ test('a pan redraws at once and decodes again only after 160 ms and then 220 ms'
   assert.equal(await decodesAfter(1), 2);
   // A small pan inside the crop only redraws.
   await settle(page);
-  page.run('loupePanBy(20, 10)');
+  page.loupe.loupePanBy(20, 10);
   await drain(page, 1000);
   assert.equal(page.decoder.loupeCalls().length, 2);
 });
@@ -180,16 +181,16 @@ test('a crop of an older generation is dropped, even for the same photo', async 
   const page = await loupePage({ hold: true });
   await settle(page);
   assert.equal(page.decoder.loupeCalls().length, 1, 'a.jpg decoding');
-  page.run('go(1)');
-  page.run('go(-1)');
+  page.view.go(1);
+  page.view.go(-1);
   await drain(page);
   page.decoder.release(0);
   await drain(page);
-  assert.equal(page.get('loupeCrop'), null, 'the stale result of a.jpg was not taken');
+  assert.equal(page.loupe.loupeCrop, null, 'the stale result of a.jpg was not taken');
   await drain(page, 250);
   page.decoder.release(1);
   await drain(page);
-  assert.equal(page.get('loupeCrop').key, 'a');
+  assert.equal(page.loupe.loupeCrop.key, 'a');
 });
 
 test('a frame without size decodes nothing until it is shown', async () => {
@@ -197,14 +198,14 @@ test('a frame without size decodes nothing until it is shown', async () => {
   await drain(page, 1000);
   assert.equal(page.decoder.loupeCalls().length, 0);
   page.el('loupeBox').clientWidth = CANVAS_W;
-  page.run('updateLoupe()');
+  page.module('core/changes').announce('stage'); // as the side layout says when it shows the section
   await settle(page);
   assert.equal(page.decoder.loupeCalls().length, 1);
 });
 
 test('status texts and labels follow the photo and its focus data', async () => {
   const page = await loupePage({ names: ['a.jpg', 'b.cr2'], on: false });
-  page.run('toggleLoupe()');
+  page.loupe.toggleLoupe();
   await drain(page);
   assert.equal(page.el('loupeSection').hidden, false);
   assert.equal(page.el('btnLoupe').classList.contains('active'), true);
@@ -218,12 +219,12 @@ test('status texts and labels follow the photo and its focus data', async () => 
   assert.deepEqual([page.el('loupeLabel').textContent, page.el('loupeLabel').style.visibility], ['ピント位置・等倍', '']);
   setAf(page, null);
   assert.equal(page.el('loupeLabel').textContent, '中心（ピント情報なし）');
-  page.run('go(1)'); // the RAW file without a preview
+  page.view.go(1); // the RAW file without a preview
   await drain(page);
   assert.equal(status(page), '表示できる画像がありません');
   await page.openPhotos([]);
   assert.equal(status(page), '写真を開くと、ピント位置を等倍（100%）で表示します');
-  page.run('toggleLoupe()');
+  page.loupe.toggleLoupe();
   assert.equal(page.el('loupeSection').hidden, true);
 });
 
@@ -240,23 +241,26 @@ test('a failed decode and a failed fallback say so; an older crop of the photo s
   await settle(kept);
   kept.decoder.release(0);
   await drain(kept);
-  const crop = kept.get('loupeCrop');
-  kept.run('loupePanBy(-900, 0)');
+  const crop = kept.loupe.loupeCrop;
+  kept.loupe.loupePanBy(-900, 0);
   await drain(kept, 400);
   kept.decoder.release(1, false);
   await drain(kept, 50);
-  assert.equal(kept.get('loupeCrop'), crop);
+  assert.equal(kept.loupe.loupeCrop, crop);
   assert.equal(status(kept), null);
 });
 
 test('without a full size the crop comes from the bitmap on the stage', async () => {
   const page = await loupePage();
-  page.run('for (const it of items) { delete it.fullW; delete it.fullH; }');
+  for (const it of page.module('library/records').items) {
+    delete it.fullW;
+    delete it.fullH;
+  }
   Object.assign(page.el('mainImg'), { naturalWidth: 1500, naturalHeight: 1000 });
-  page.run("setLoadedKey('a')");
+  page.module('viewer/shown-bitmap').setLoadedKey('a');
   setAf(page, { display: [pt(0.5, 0.5)] });
   await settle(page);
-  const crop = page.get('loupeCrop');
+  const crop = page.loupe.loupeCrop;
   assert.deepEqual([crop.FW, crop.FH, crop.scale, crop.canvas !== page.el('mainImg')], [1500, 1000, 1, true]);
   assert.equal(page.decoder.loupeCalls().length, 0);
 });
@@ -266,8 +270,7 @@ test('the browser build region-decodes upright photos and decodes turned and mir
     [2, 'upright'], [5, 'upright'], [7, 'upright']];
   for (const [orientation, path] of cases) {
     const page = await loupePage();
-    page.context.__o = orientation;
-    page.run('current().orientation = __o');
+    page.view.current().orientation = orientation;
     setAf(page, { display: [pt(0.5, 0.5)] });
     await settle(page);
     const [call] = page.decoder.loupeCalls();
@@ -276,7 +279,7 @@ test('the browser build region-decodes upright photos and decodes turned and mir
     } else {
       assert.deepEqual([call.rect, call.opts.imageOrientation], [null, 'from-image'], `orientation ${orientation}`);
     }
-    assert.deepEqual([page.get('loupeCrop').sw, page.get('loupeCrop').scale], [1200, 1], `orientation ${orientation}`);
+    assert.deepEqual([page.loupe.loupeCrop.sw, page.loupe.loupeCrop.scale], [1200, 1], `orientation ${orientation}`);
   }
 });
 
@@ -285,12 +288,12 @@ test('below 100 % the crop is decoded smaller and drawn smoothed; from 100 % pix
   // [zoom, decodes so far, rectangle width, decoded width, smoothed]; 300 % is served by the 100 % crop
   const steps = [[0.5, 1, 2400, 1200, true], [1, 2, 1200, 1200, false], [3, 2, 1200, 1200, false]];
   for (const [z, decodes, rectW, width, smoothing] of steps) {
-    page.run(`setLoupeZoomPreset(${z})`);
+    page.loupe.setLoupeZoomPreset(z);
     await drain(page, 500);
     const calls = page.decoder.loupeCalls();
     assert.equal(calls.length, decodes, `${z}: decodes`);
     assert.deepEqual([calls[decodes - 1].rect[2], calls[decodes - 1].opts.resizeWidth], [rectW, width], `${z}: decoded width`);
-    assert.equal(page.get('loupeCrop').scale, Math.min(1, decodes === 1 ? 0.5 : 1));
+    assert.equal(page.loupe.loupeCrop.scale, Math.min(1, decodes === 1 ? 0.5 : 1));
     const draw = lastOp(page, 'drawImage');
     assert.equal(draw.smoothing, smoothing, `${z}: smoothing`);
     assert.equal(page.el('loupeZoom').textContent, `${Math.round(z * 100)}%`);
@@ -309,11 +312,11 @@ test('focus frames in the loupe at the marker opacity; a cross on the centre wit
 
   setAf(page, null);
   page.ctx.ops.length = 0;
-  page.run('drawLoupe()');
+  page.loupe.drawLoupe();
   assert.equal(page.ctx.ops.filter((o) => o.op === 'strokeRect').length, 0);
   const start = page.ctx.ops.find((o) => o.op === 'moveTo');
   assert.deepEqual([start.x, start.y], [300 - 11, 200]);
-  page.run('loupePanBy(-400, 0)'); // the centre 400 px to the left: off the canvas
+  page.loupe.loupePanBy(-400, 0); // the centre 400 px to the left: off the canvas
   assert.equal(page.ctx.ops.filter((o) => o.op === 'moveTo').length, 2, 'no cross drawn once it is off the canvas');
 });
 
@@ -322,24 +325,22 @@ test('presets mark their own button; a wheel zoom in between marks none', async 
   await settle(page);
   const active = () => page.el('loupePresets').children.filter((b) => b.classList.contains('active')).map((b) => b.dataset.z);
   assert.deepEqual(active(), ['1']);
-  page.run('setLoupeZoomPreset(1.5)');
+  page.loupe.setLoupeZoomPreset(1.5);
   assert.deepEqual([active(), page.el('loupeZoom').textContent], [['1.5'], '150%']);
-  page.run('setLoupeZoomPreset(1)');
+  page.loupe.setLoupeZoomPreset(1);
   const event = { clientX: 300, clientY: 200, deltaY: -Math.log(1.37) / 0.0016, deltaMode: 0, preventDefault() { this.prevented = true; } };
-  page.context.__e = event;
-  page.run('loupeWheelZoom(__e)');
+  page.loupe.loupeWheelZoom(event);
   assert.deepEqual([active(), page.el('loupeZoom').textContent, event.prevented], [[], '137%', true]);
-  page.run('setLoupeZoomPreset(9)');
-  assert.deepEqual([active(), page.run("getSetting('loupeZoom')")], [['3'], 3], 'clamped to 300 %');
-  page.run('loupeRecenter()');
-  assert.deepEqual([active(), page.run("getSetting('loupeZoom')"), page.get('loupeView').touched], [['1'], 1, false]);
+  page.loupe.setLoupeZoomPreset(9);
+  assert.deepEqual([active(), page.setting('loupeZoom')], [['3'], 3], 'clamped to 300 %');
+  page.loupe.loupeRecenter();
+  assert.deepEqual([active(), page.setting('loupeZoom'), page.loupe.loupeView.touched], [['1'], 1, false]);
 });
 
 test('a wheel zoom without a crop is left to the page', async () => {
   const page = await loupePage({ on: false });
   const event = { clientX: 1, clientY: 1, deltaY: -100, deltaMode: 0, prevented: false, preventDefault() { this.prevented = true; } };
-  page.context.__e = event;
-  page.run('loupeWheelZoom(__e)');
+  page.loupe.loupeWheelZoom(event);
   assert.equal(event.prevented, false);
 });
 
@@ -347,23 +348,22 @@ for (const rot of ROTATIONS) {
   test(`at ${rot}° a drag moves the picture with the pointer and the wheel keeps the point under it`, async () => {
     const page = await loupePage();
     const turns = rot / 90;
-    for (let i = 0; i < turns; i += 1) page.run('rotateCurrent(1)');
+    for (let i = 0; i < turns; i += 1) page.module('viewer/zoom').rotateCurrent(1);
     setAf(page, { display: [pt(0.5, 0.5)] });
     await settle(page);
-    const crop = page.get('loupeCrop');
+    const crop = page.loupe.loupeCrop;
     const turned = rot === 90 || rot === 270;
     assert.deepEqual([crop.sw, crop.sh], turned ? [800, 1200] : [1200, 800], 'the rectangle of the turned frame');
 
     const focus = { x: 3000, y: 2000 };
     near(canvasPointOf(page, focus.x, focus.y), { x: 300, y: 200 }, 'the focus point in the middle');
-    page.run('loupePanBy(30, -20)');
+    page.loupe.loupePanBy(30, -20);
     near(canvasPointOf(page, focus.x, focus.y), { x: 330, y: 180 }, 'after the drag');
 
     const point = { x: 3040, y: 1975 };
     const under = canvasPointOf(page, point.x, point.y);
-    page.context.__e = { clientX: under.x, clientY: under.y, deltaY: -120, deltaMode: 0, preventDefault() {} };
-    page.run('loupeWheelZoom(__e)');
-    assert.ok(page.get('loupeView').zoom > 1.2);
+    page.loupe.loupeWheelZoom({ clientX: under.x, clientY: under.y, deltaY: -120, deltaMode: 0, preventDefault() {} });
+    assert.ok(page.loupe.loupeView.zoom > 1.2);
     near(canvasPointOf(page, point.x, point.y), under, 'the point under the pointer after the wheel');
   });
 }
@@ -371,11 +371,11 @@ for (const rot of ROTATIONS) {
 test('turning the photo throws its crop away and decodes the turned view', async () => {
   const page = await loupePage();
   await settle(page);
-  const before = page.get('loupeCrop');
-  page.run('rotateCurrent(1)');
-  assert.equal(page.get('loupeCrop'), null);
+  const before = page.loupe.loupeCrop;
+  page.module('viewer/zoom').rotateCurrent(1);
+  assert.equal(page.loupe.loupeCrop, null);
   await settle(page);
-  assert.notEqual(page.get('loupeCrop'), before);
+  assert.notEqual(page.loupe.loupeCrop, before);
   assert.deepEqual(page.decoder.loupeCalls().map((c) => c.rect.slice(2)), [[1200, 800], [800, 1200]]);
 });
 
@@ -388,35 +388,36 @@ test('the favourites view switches the loupe on and off again, unless the user s
   ];
   for (const c of cases) {
     const page = await loupePage({ on: c.before });
-    page.run("setViewMode('fav')");
-    assert.equal(page.get('loupeOn'), true, `${c.name}: on in the favourites view`);
+    page.module('marks/sets').setViewMode('fav');
+    assert.equal(page.loupe.loupeOn, true, `${c.name}: on in the favourites view`);
     assert.equal(page.el('btnLoupe').classList.contains('active'), true);
-    for (let i = 0; i < c.between; i += 1) page.run('toggleLoupe()');
-    page.run("setViewMode('all')");
-    assert.equal(page.get('loupeOn'), c.after, c.name);
+    for (let i = 0; i < c.between; i += 1) page.loupe.toggleLoupe();
+    page.module('marks/sets').setViewMode('all');
+    assert.equal(page.loupe.loupeOn, c.after, c.name);
     assert.equal(page.el('loupeSection').hidden, !c.after, c.name);
     assert.equal(page.el('btnLoupe').classList.contains('active'), c.after, c.name);
   }
   const page = await loupePage({ on: false });
-  page.run("setViewMode('fav')");
+  page.module('marks/sets').setViewMode('fav');
   await page.openPhotos(photoFiles(['x.jpg']));
-  assert.deepEqual([page.get('loupeOn'), page.el('loupeSection').hidden], [false, true], 'a folder load ends the automatic loupe');
+  assert.deepEqual([page.loupe.loupeOn, page.el('loupeSection').hidden], [false, true], 'a folder load ends the automatic loupe');
 });
 
 test('a folder load resets the crop, the view and a pending decode', async () => {
   const page = await loupePage();
   await settle(page);
-  page.run('setLoupeZoomPreset(2); loupePanBy(10, 10)');
-  page.run('go(1)');
+  page.loupe.setLoupeZoomPreset(2);
+  page.loupe.loupePanBy(10, 10);
+  page.view.go(1);
   await drain(page);
   const gen = page.get('loupeGen');
   await page.openPhotos(photoFiles(['x.jpg']));
-  assert.equal(page.get('loupeCrop'), null);
+  assert.equal(page.loupe.loupeCrop, null);
   assert.ok(page.get('loupeGen') > gen);
-  page.run('Object.assign(items[0], { fullW: 6000, fullH: 4000 })');
+  Object.assign(page.module('library/records').items[0], { fullW: 6000, fullH: 4000 });
   await drain(page, 1000);
   assert.deepEqual(page.decoder.loupeCalls().map((c) => c.name), ['a.jpg', 'x.jpg'], 'b.jpg was never decoded');
-  const v = page.get('loupeView');
+  const v = page.loupe.loupeView;
   assert.deepEqual({ key: v.key, zoom: v.zoom, touched: v.touched }, { key: 'x', zoom: 2, touched: false });
 });
 
@@ -425,11 +426,11 @@ test('the chosen zoom is saved and restored clamped into 50..300 %', async () =>
   for (const [stored, want] of cases) {
     const storage = makeStorage({ kv_settings_v1: JSON.stringify({ loupeZoom: stored }) });
     const page = await loupePage({ storage });
-    assert.deepEqual([page.run("getSetting('loupeZoom')"), page.get('loupeView').zoom], [want, want], `stored ${stored}`);
+    assert.deepEqual([page.setting('loupeZoom'), page.loupe.loupeView.zoom], [want, want], `stored ${stored}`);
   }
   const storage = makeStorage();
   const page = await loupePage({ storage });
-  page.run('setLoupeZoomPreset(2)');
+  page.loupe.setLoupeZoomPreset(2);
   assert.equal(JSON.parse(storage.getItem('kv_settings_v1')).loupeZoom, 2);
 });
 
@@ -446,21 +447,21 @@ test('the desktop build asks the host for the rectangle alone, at top quality, n
   };
   const page = await loupePage({ host: { core: { invoke: async () => null }, image } });
   loadingImages(page);
-  page.run('current().orientation = 6');
+  page.view.current().orientation = 6;
   for (const [z, width] of [[0.5, 1200], [1, 1200]]) {
-    page.run(`setLoupeZoomPreset(${z})`);
+    page.loupe.setLoupeZoomPreset(z);
     await drain(page, 500);
     const asked = renders.filter((o) => o.crop).pop();
-    const rect = page.get('loupeCrop');
+    const rect = page.loupe.loupeCrop;
     assert.deepEqual(JSON.parse(JSON.stringify(asked)), { width, crop: { x: rect.sx, y: rect.sy, width: rect.sw, height: rect.sh }, quality: 1 }, `zoom ${z}`);
     assert.equal(rect.scale, Math.min(1, z));
   }
   assert.equal(page.decoder.loupeCalls().length, 0, 'no bitmap decode in the page');
   refuse = true;
-  page.run('loupePanBy(-2000, 0)');
+  page.loupe.loupePanBy(-2000, 0);
   await drain(page, 500);
-  const crop = page.get('loupeCrop');
+  const crop = page.loupe.loupeCrop;
   assert.equal(renders.filter((o) => o.crop).length, 3, 'the host was asked and refused');
-  assert.deepEqual([crop.sx, crop.scale, page.get('urlCache').has('a')], [4400, 1, true],
+  assert.deepEqual([crop.sx, crop.scale, page.module('pipeline/caches').urlCache.has('a')], [4400, 1, true],
     'the refused crop was cut from the whole display file');
 });

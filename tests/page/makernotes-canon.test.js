@@ -10,8 +10,8 @@ const { w16, w32, shorts, afEntry, canonNote, withCanonNote } = require('./canon
 const { FIXTURES } = require('../fixtures');
 
 const page = loadReader();
-const parseTiff = page.get('parseTiff');
-const parseCr3Buffer = (b) => plain(page.get('parseCr3Buffer')(b));
+const parseTiff = page.module('metadata/tiff').parseTiff;
+const parseCr3Buffer = (b) => plain(page.module('metadata/cr3').parseCr3Buffer(b));
 const read = (buf) => plain(parseTiff(new DataView(buf.buffer, buf.byteOffset, buf.length), 0, {}));
 
 // A classic AFInfo2 array: one point at (0.6, 0.5) of a 6000 × 4000 AF image, in focus.
@@ -114,7 +114,7 @@ test('an owner name with a control byte at every base gives no owner', () => {
 });
 
 test('the owner name of the maker note is the photographer when the standard tags are empty', () => {
-  const r = plain(page.get('exifLines')({}, read(withCanonNote(canonNote({ entries: [MODEL, OWNER] })))));
+  const r = plain(page.module('metadata/display-lines').exifLines({}, read(withCanonNote(canonNote({ entries: [MODEL, OWNER] })))));
   assert.equal(r.photographer, 'Ayako Mori');
 });
 
@@ -164,7 +164,7 @@ test('the 1D Mark III array with its masks cleared draws no point', () => {
   assert.ok(at > 4, 'the AF array is found');
   const cleared = Buffer.from(original);
   cleared.fill(0, at, at + 12);
-  const r = plain(page.get('parseExifBuffer')(cleared));
+  const r = plain(page.module('metadata/jpeg').parseExifBuffer(cleared));
   assert.deepEqual([r.af.display.length, r.af.total, r.af.valid, r.afInfo.hasCoords], [0, 45, 45, true]);
 });
 
@@ -185,8 +185,8 @@ function prng(seed) {
 
 test('bytes flipped inside a Canon maker note leave the other fields and never throw', { timeout: 120000 }, () => {
   const standard = ['make', 'model', 'datetime', 'exposure', 'fnumber', 'iso', 'focal', 'orientation', 'px', 'py'];
-  const reader = (rel) => (rel.toLowerCase().endsWith('.cr3') ? page.get('parseCr3Buffer') : page.get('parseTiffRawBuffer'));
-  const jpeg = page.get('parseExifBuffer');
+  const reader = (rel) => (rel.toLowerCase().endsWith('.cr3') ? page.module('metadata/cr3').parseCr3Buffer : page.module('metadata/raw-search').parseTiffRawBuffer);
+  const jpeg = page.module('metadata/jpeg').parseExifBuffer;
   for (const rel of CANON_FILES) {
     const original = fs.readFileSync(path.join(FIXTURES, rel));
     const parse = rel.endsWith('.jpg') ? jpeg : reader(rel);

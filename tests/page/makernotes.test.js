@@ -8,9 +8,9 @@ const path = require('node:path');
 const { loadReader, plain, u16, u32, withNote } = require('./tiff-writer.js');
 
 const page = loadReader();
-const parseTiff = page.get('parseTiff');
-const finishAf = page.get('finishAf');
-const decodeNikonAfInfo2 = page.get('decodeNikonAfInfo2');
+const parseTiff = page.module('metadata/tiff').parseTiff;
+const finishAf = page.module('makernotes/focus-result').finishAf;
+const decodeNikonAfInfo2 = page.module('makernotes/nikon').decodeNikonAfInfo2;
 
 const read = (buf) => plain(parseTiff(new DataView(buf.buffer, buf.byteOffset, buf.length), 0, {}));
 /** "Nikon" note with an embedded little-endian TIFF at +10 holding an AFInfo2 block. */
@@ -90,7 +90,7 @@ test('maker gates test the Make without regard to case', () => {
   for (const [make, gate] of cases) {
     for (const g of gates) assert.equal(page.get(g)(make), g === gate, `${g}(${JSON.stringify(make)})`);
   }
-  assert.equal(page.get('makeLowStr')(7), '');
+  assert.equal(page.module('makernotes/dispatch').makeLowStr(7), '');
 });
 
 test('the prologue records the note and reads a branch only under its own Make', () => {
@@ -236,7 +236,7 @@ test('flipped maker-note bytes keep the other fields and never throw', { timeout
   const files = ['camera-jpeg/Nikon_D90.jpg', 'camera-jpeg/FujiFilm_FinePixS5500.jpg', 'camera-jpeg/Panasonic_DMC-LX3_Lumix.jpg',
     'reduced/NikonD70.jpg', 'reduced/FujiFilm.jpg', 'camera-jpeg/Olympus_PEN_E-P3.jpg', 'reduced/OlympusE1.jpg',
     'reduced/Pentax.jpg', 'camera-jpeg/Pentax_ist_D.jpg', 'camera-jpeg/Sony_DSC-H9.jpg'].map((f) => path.join(fixtures, f)).filter((f) => fs.existsSync(f));
-  const parse = page.get('parseExifBuffer');
+  const parse = page.module('metadata/jpeg').parseExifBuffer;
   let seed = 17;
   const rand = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 4294967296);
   for (const file of files) {

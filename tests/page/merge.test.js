@@ -44,17 +44,17 @@ function openPage() {
 
 /** What a rebuild from every file read gives: all files paired afresh, stably sorted by the present order. */
 function rebuilt(page, read, scanTs, before) {
-  const compareNames = page.get('compareNames');
+  const compareNames = page.module('library/records').compareNames;
   const sortKey = page.run("getSetting('sortKey')");
   const dir = page.run("getSetting('sortDir')") === 'desc' ? -1 : 1;
   const itemTs = (it) => scanTs[it.key] || (it.jpg && it.jpg.lastModified) || (it.raws.length && it.raws[0].file.lastModified) || 0;
   const compare = (a, b) => (sortKey === 'date' && itemTs(a) !== itemTs(b) ? (itemTs(a) < itemTs(b) ? -1 : 1)
     : compareNames(a.base, b.base));
-  const order = page.get('buildItems')(read).sort((a, b) => dir * compare(a, b));
+  const order = page.module('library/records').buildItems(read).sort((a, b) => dir * compare(a, b));
   const comp = page.el('filterSel').value || 'all';
-  const picked = page.get('picked');
-  const view = order.filter((it) => (comp === 'all' || page.get('compOf')(it) === comp)
-    && (page.get('viewMode') !== 'fav' || picked.has(it.key)));
+  const picked = page.module('marks/sets').picked;
+  const view = order.filter((it) => (comp === 'all' || page.module('library/records').compOf(it) === comp)
+    && (page.module('library/view-list').viewMode !== 'fav' || picked.has(it.key)));
   const kept = view.findIndex((it) => it.key === before.key);
   const cur = view[kept >= 0 ? kept : Math.min(before.idx, view.length - 1)];
   return {
@@ -68,12 +68,12 @@ function rebuilt(page, read, scanTs, before) {
 }
 
 function shownState(page) {
-  const items = page.get('items');
-  const cur = page.get('current')();
+  const items = page.module('library/records').items;
+  const cur = page.module('library/view-list').current();
   return {
     order: items.map((it) => it.key),
     files: items.map((it) => [it.key, it.displayName, it.jpg && it.jpg.name, it.raws.map((r) => r.name).join(',')]),
-    view: page.get('viewList').map((it) => it.key),
+    view: page.module('library/view-list').viewList.map((it) => it.key),
     current: cur ? cur.key : null,
     counter: page.el('counter').innerHTML,
     statRaw: page.el('statRaw').textContent,
@@ -100,12 +100,12 @@ function loadInBatches({ sortKey, sortDir, view, flipSortAt }) {
     }
     // the scan's closing resort, then the user switches the sort key
     if (flipSortAt === i) page.run("resortKeepingCurrent(); takeSetting('sortKey', getSetting('sortKey') === 'date' ? 'name' : 'date'); resortKeepingCurrent()");
-    const cur = page.get('current')();
-    const before = { key: cur ? cur.key : null, idx: page.get('curIdx') };
+    const cur = page.module('library/view-list').current();
+    const before = { key: cur ? cur.key : null, idx: page.module('library/view-list').curIdx };
     read.push(...BATCHES[i]);
     page.run(`mergeLoadedEntries(__batches[${i}], 'p')`);
     assert.deepEqual(shownState(page), rebuilt(page, read, scanTs, before), row);
-    assert.equal(page.get('sourceLabel'), `p（${page.get('items').length}枚）`, row);
+    assert.equal(page.module('library/opened-source').sourceLabel, `p（${page.module('library/records').items.length}枚）`, row);
   }
   return page;
 }
@@ -122,13 +122,13 @@ test('every merge gives the order, files, view, counters and current photo of a 
 
 test('photos new at a merge take the favourites of the ledger; the ones already shown keep their marks', () => {
   const page = loadInBatches({ sortKey: 'name', sortDir: 'asc', view: 'fav', flipSortAt: 0 });
-  assert.deepEqual([...page.get('picked').keys()].sort(), ['img_02', 'img_05', 'img_08']);
+  assert.deepEqual([...page.module('marks/sets').picked.keys()].sort(), ['img_02', 'img_05', 'img_08']);
 });
 
 test('the rebuild of the table is not a trivial one: the cases move photos, leave views and break ties', () => {
   // A date sort puts the photo that gained its JPEG (IMG_06, now 500 ms) before the RAW-only times it had.
   const page = loadInBatches({ sortKey: 'date', sortDir: 'asc', view: 'all', flipSortAt: 0 });
-  const order = page.get('items').map((it) => it.key);
+  const order = page.module('library/records').items.map((it) => it.key);
   assert.ok(order.indexOf('img_06') < order.indexOf('img_02'));
   // equal names with equal times stand in the order first read, in both directions
   assert.ok(order.indexOf('img_1') < order.indexOf('img_01'));
@@ -136,5 +136,5 @@ test('the rebuild of the table is not a trivial one: the cases move photos, leav
   assert.ok(desc.indexOf('img_1') < desc.indexOf('img_01'));
   // the photo shown first in the RAW view gains its JPEG and leaves the view: the index stays, clamped
   const raw = loadInBatches({ sortKey: 'name', sortDir: 'asc', view: 'raw', flipSortAt: 0 });
-  assert.notEqual(raw.get('current')().key, 'img_06');
+  assert.notEqual(raw.module('library/view-list').current().key, 'img_06');
 });

@@ -9,9 +9,9 @@ const {
 
 const page = loadReader();
 const findCmtBoxes = page.get('findCmtBoxes');
-const parseCr3Buffer = (b) => plain(page.get('parseCr3Buffer')(b));
-const parseTiffRawBuffer = (b) => plain(page.get('parseTiffRawBuffer')(b));
-const exifScore = page.get('exifScore');
+const parseCr3Buffer = (b) => plain(page.module('metadata/cr3').parseCr3Buffer(b));
+const parseTiffRawBuffer = (b) => plain(page.module('metadata/raw-search').parseTiffRawBuffer(b));
+const exifScore = page.module('metadata/score').exifScore;
 
 const ascii = (tag, value) => ({ tag, type: TYPE.ASCII, value });
 const MiB = 1024 * 1024;
@@ -104,7 +104,7 @@ test('CMT blocks: header checks, directory limits, value rules', () => {
   ] });
   assert.deepEqual(parseCr3Buffer(cr3(box('CMT1', values))), { datetime: '2020:01:01 00:00:00', exposure: -0.5 });
 
-  const eachEntry = page.get('eachEntry');
+  const eachEntry = page.module('metadata/cr3').eachEntry;
   const readBox = page.get('readBox');
   // a chain of Exif pointers: at most 4 directories are taken
   const chain = [];
@@ -138,14 +138,14 @@ test('CR3: the Canon block hook runs unless the make is another maker', () => {
   ]) {
     calls.length = 0;
     const bytes = cr3(...blocks);
-    const r = plain(reader.get('parseCr3Buffer')(bytes));
+    const r = plain(reader.module('metadata/cr3').parseCr3Buffer(bytes));
     assert.equal(r.makerNote, true);
     assert.equal(calls.length ? calls[0][2] : undefined, expected);
     assert.equal(r.errors, undefined);
   }
 
   reader.run("parseCanonCmt3 = () => { throw new RangeError('offset outside the bounds'); };");
-  const r = plain(reader.get('parseCr3Buffer')(cr3(make('Canon'), box('CMT3', cmt3()))));
+  const r = plain(reader.module('metadata/cr3').parseCr3Buffer(cr3(make('Canon'), box('CMT3', cmt3()))));
   assert.equal(r.make, 'Canon', 'a failing block reader leaves the standard fields');
   assert.deepEqual(r.errors, ['CMT3: RangeError: offset outside the bounds'], 'and names the block and the failure');
 });
@@ -204,7 +204,7 @@ test('RAW search: focus points from another structure of compatible make', () =>
     ifd0: [ascii(0x010F, make), ascii(0x0110, 'DC-G9'), ...extra],
     exif: [ascii(0x9003, '2024:01:01 10:00:00'), { tag: 0x927C, type: TYPE.UNDEFINED, value: [kind, 0, 0, 0, 0, 0, 0, 0] }],
   });
-  const search = (bytes) => plain(reader.get('parseTiffRawBuffer')(bytes));
+  const search = (bytes) => plain(reader.module('metadata/raw-search').parseTiffRawBuffer(bytes));
   const pad = Buffer.alloc(64);
 
   const body = withNote('Panasonic', 1, [{ tag: 0x0112, type: TYPE.SHORT, value: 1 }]);
@@ -259,7 +259,7 @@ test('parseExif: read sizes per kind', async () => {
   for (const [name, fileName, bytes, reads] of cases) {
     const reader = loadReader();
     const file = countingFile(fileName, bytes);
-    await reader.get('parseExif')(file);
+    await reader.module('metadata/read').parseExif(file);
     assert.deepEqual(file.reads, reads, name);
   }
 });
@@ -281,7 +281,7 @@ test('parseExif: the whole RAW file wins only with a strictly higher score', asy
   ];
   for (const [name, tail, model] of cases) {
     const reader = loadReader();
-    const r = await reader.get('parseExif')(countingFile('a.raf', Buffer.concat([head, Buffer.alloc(8), tail])));
+    const r = await reader.module('metadata/read').parseExif(countingFile('a.raf', Buffer.concat([head, Buffer.alloc(8), tail])));
     assert.equal(r.model, model, name);
     assert.equal(r.make, model ? 'FUJIFILM' : 'NIKON', name);
   }
@@ -289,7 +289,7 @@ test('parseExif: the whole RAW file wins only with a strictly higher score', asy
 
 test('parseExif: kinds, cache keys and failures', async () => {
   const reader = loadReader();
-  const parseExif = reader.get('parseExif');
+  const parseExif = reader.module('metadata/read').parseExif;
   const jpeg = buildJpeg({ tiffs: [richTiff()] });
 
   const file = countingFile('IMG_1.JPG', jpeg);
@@ -322,20 +322,20 @@ test('parseExif: kinds, cache keys and failures', async () => {
 
 test('a removed photo leaves no cache entry under any key form', async () => {
   const reader = loadReader();
-  const parseExif = reader.get('parseExif');
+  const parseExif = reader.module('metadata/read').parseExif;
   const jpeg = buildJpeg({ tiffs: [richTiff()] });
   const jpg = countingFile('P1.JPG', jpeg);
   await parseExif(jpg);
   for (const prefix of ['cr3:', 'raw:', 'prev:']) await parseExif(countingFile('P1.CR3', jpeg), `${prefix}p1`);
   await parseExif(countingFile('P2.JPG', jpeg));
-  reader.get('dropExifEntries')({ key: 'p1', jpg, raws: [] });
+  reader.module('metadata/read').dropExifEntries({ key: 'p1', jpg, raws: [] });
   assert.deepEqual([...reader.get('exifCache').keys()], [`P2.JPG${jpeg.length}`]);
 });
 
 test('RAW file choice and key prefix', () => {
   const rawCr3File = page.get('rawCr3File');
-  const primaryRawFile = page.get('primaryRawFile');
-  const rawCachePrefix = page.get('rawCachePrefix');
+  const primaryRawFile = page.module('metadata/read').primaryRawFile;
+  const rawCachePrefix = page.module('metadata/read').rawCachePrefix;
   const nef = { name: 'a.NEF', file: { name: 'a.NEF' } };
   const cr3File = { name: 'a.CR3', file: { name: 'a.CR3' } };
   assert.equal(primaryRawFile({ raws: [] }), null);

@@ -5,11 +5,11 @@ const assert = require('node:assert/strict');
 const { loadReader, plain } = require('./tiff-writer.js');
 
 const page = loadReader();
-const fmtExp = page.get('fmtExp');
-const fmtDate = page.get('fmtDate');
-const parseDateMs = page.get('parseDateMs');
-const setFullDims = page.get('setFullDims');
-const exifLines = page.get('exifLines');
+const fmtExp = page.module('metadata/display-lines').fmtExp;
+const fmtDate = page.module('metadata/display-lines').fmtDate;
+const parseDateMs = page.module('metadata/display-lines').parseDateMs;
+const setFullDims = page.module('metadata/display-lines').setFullDims;
+const exifLines = page.module('metadata/display-lines').exifLines;
 
 test('fmtExp', () => {
   const cases = [

@@ -10,9 +10,9 @@ const { TYPE, buildTiff, loadReader } = require('./tiff-writer.js');
 const { FIXTURES } = require('../fixtures');
 const page = loadReader();
 const READERS = {
-  jpeg: page.get('parseExifBuffer'),
-  raw: page.get('parseTiffRawBuffer'),
-  cr3: page.get('parseCr3Buffer'),
+  jpeg: page.module('metadata/jpeg').parseExifBuffer,
+  raw: page.module('metadata/raw-search').parseTiffRawBuffer,
+  cr3: page.module('metadata/cr3').parseCr3Buffer,
 };
 
 function readerFor(name) {

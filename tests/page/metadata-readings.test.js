@@ -30,8 +30,8 @@ test('the scan reading of every JPEG fixture gives the whole reading\'s scan fie
 
 test('parseExif: a scan reading is cached for the scan only; a whole reading reads the file again', async () => {
   const reader = loadReader();
-  const parseExif = reader.get('parseExif');
-  const cachedJpegMetadata = reader.get('cachedJpegMetadata');
+  const parseExif = reader.module('metadata/read').parseExif;
+  const cachedJpegMetadata = reader.module('metadata/read').cachedJpegMetadata;
   const bytes = headOf(path.join(FIXTURES, 'camera-jpeg', 'Canon_EOS_1000D.jpg'));
 
   const jpg = countingFile('IMG_1.JPG', bytes);

@@ -5,8 +5,8 @@ const assert = require('node:assert/strict');
 const { TYPE, buildTiff, dms, segment, buildJpeg, loadReader, plain } = require('./tiff-writer.js');
 
 const page = loadReader();
-const parseExifBuffer = page.get('parseExifBuffer');
-const parseTiff = page.get('parseTiff');
+const parseExifBuffer = page.module('metadata/jpeg').parseExifBuffer;
+const parseTiff = page.module('metadata/tiff').parseTiff;
 
 const readTiff = (tiff) => plain(parseTiff(new DataView(tiff.buffer, tiff.byteOffset, tiff.length), 0, {}));
 const ascii = (tag, value, extra = {}) => ({ tag, type: TYPE.ASCII, value, ...extra });
@@ -188,7 +188,7 @@ test('maker-note hooks get the entry and the reader context', () => {
   const makerNote = { tag: 0x927C, type: TYPE.UNDEFINED, value: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10] };
   const tiffFor = (make) => buildTiff({ ifd0: [ascii(0x010F, make)], exif: [makerNote],
     gps: [ascii(1, 'S'), { tag: 2, ...dms(10, 0, 0) }, ascii(3, 'E'), { tag: 4, ...dms(20, 0, 0) }] });
-  const read = (tiff) => reader.get('parseTiff')(new DataView(tiff.buffer, tiff.byteOffset, tiff.length), 0, {});
+  const read = (tiff) => reader.module('metadata/tiff').parseTiff(new DataView(tiff.buffer, tiff.byteOffset, tiff.length), 0, {});
   const nikon = tiffFor('NIKON');
   const exifDir = nikon.readUInt32LE(8 + 2 + 12 + 8);
   read(nikon);

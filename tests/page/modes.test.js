@@ -42,11 +42,11 @@ async function openDesktop(members, extra) {
   return { page, calls, body: () => page.fakes.document.body.className.split(' ').sort() };
 }
 
-const modeLog = (page) => plain(page.get('opLog')).filter((e) => e.includes('モード切替')).map((e) => e.replace(/^\[[^\]]*\] /, ''));
+const modeLog = (page) => plain(page.module('core/log').opLog).filter((e) => e.includes('モード切替')).map((e) => e.replace(/^\[[^\]]*\] /, ''));
 
 test('setAppMode: the first call is silent, later ones log a change only; classes, brand and buttons follow', async () => {
   const { page, calls, body } = await openDesktop();
-  assert.equal(page.get('appModeInitialized'), true);
+  assert.equal(page.module('layout/modes').appModeInitialized, true);
   assert.deepEqual(body(), ['desktop', 'select-mode']);
   assert.deepEqual(modeLog(page), [], 'the start in select mode is not a change');
   assert.deepEqual(calls.filter(([name]) => name === 'setDecorations'), [['setDecorations', true], ['setDecorations', true]]);
@@ -60,7 +60,7 @@ test('setAppMode: the first call is silent, later ones log a change only; classe
   ];
   for (const [mode, classes, brand, toViewHidden, emptyHidden, log] of states) {
     calls.length = 0;
-    page.run(`setAppMode(${JSON.stringify(mode)})`);
+    page.module('layout/modes').setAppMode(mode);
     assert.deepEqual(body(), classes, mode);
     assert.equal(page.el('brandName').textContent, brand);
     assert.deepEqual([page.el('btnToView').hidden, page.el('btnEmptyViewFolder').hidden], [toViewHidden, emptyHidden], mode);
@@ -71,13 +71,13 @@ test('setAppMode: the first call is silent, later ones log a change only; classe
 
 test('the browser build stays in select mode and never shows a view-mode control', () => {
   const page = openViewerPage();
-  assert.equal(page.get('appModeInitialized'), false, 'the browser build never switches at start');
-  page.run("setAppMode('view')");
-  assert.equal(page.get('appMode'), 'select');
+  assert.equal(page.module('layout/modes').appModeInitialized, false, 'the browser build never switches at start');
+  page.module('layout/modes').setAppMode('view');
+  assert.equal(page.module('layout/app-mode').appMode, 'select');
   assert.deepEqual(page.fakes.document.body.className.split(' ').sort(), ['select-mode']);
   assert.deepEqual([page.el('btnToView').hidden, page.el('btnEmptyViewFolder').hidden], [true, true]);
-  page.run('armWinDrag({ button: 0, screenX: 1, screenY: 1, target: null })');
-  assert.equal(page.get('winDrag'), null);
+  page.module('layout/window-drag').armWinDrag({ button: 0, screenX: 1, screenY: 1, target: null });
+  assert.equal(page.module('layout/window-drag').winDrag, null);
 });
 
 test('a failing or missing window leaves the frame alone without an error', async () => {
@@ -88,13 +88,15 @@ test('a failing or missing window leaves the frame alone without an error', asyn
   ];
   for (const members of cases) {
     const { page } = await openDesktop(members);
-    page.run("setAppMode('view')");
+    page.module('layout/modes').setAppMode('view');
     await drain(page);
-    assert.equal(page.get('appMode'), 'view');
+    assert.equal(page.module('layout/app-mode').appMode, 'view');
   }
   const page = openViewerPage({}, { __HOST__: { window: { getCurrentWindow: () => { throw new Error('no window'); } } } });
-  assert.equal(page.run('desktopWindow()'), null);
-  page.run("setAppMode('view'); applyDecorations()");
+  assert.equal(page.module('layout/host-window').desktopWindow(), null);
+  const modes = page.module('layout/modes');
+  modes.setAppMode('view');
+  modes.applyDecorations();
 });
 
 test('the pill bar zoom: to 125 % and back to fit, to 80 % and back, never past 8 times fit', () => {
@@ -118,18 +120,22 @@ test('the view counter counts in all loaded photos under a filter, and shows –
   const page = openViewerPage();
   assert.equal(page.el('viewCounter').textContent, '– / –');
   await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']));
-  page.run("jumpToKey('c'); toggleFav(); setViewMode('fav')");
+  const view = page.module('library/view-list');
+  const marks = page.module('marks/sets');
+  view.goTo(view.viewList.findIndex((it) => it.key === 'c'));
+  marks.toggleFav();
+  marks.setViewMode('fav');
   await drain(page);
-  assert.deepEqual(plain(page.get('viewList').map((it) => it.key)), ['c']);
+  assert.deepEqual(plain(view.viewList.map((it) => it.key)), ['c']);
   assert.equal(page.el('viewCounter').textContent, '3 / 4');
   assert.ok(page.el('btnVFav').classList.contains('active'));
 });
 
 test('the pin keeps the pill bar shown, is saved and says so', async () => {
   const { page } = await openDesktop();
-  page.run("setAppMode('view')");
+  page.module('layout/modes').setAppMode('view');
   page.el('btnPPin').listeners.click[0]();
-  assert.deepEqual([page.run("getSetting('pillLocked')"), page.el('btnPPin').classList.contains('active')], [true, true]);
+  assert.deepEqual([page.setting('pillLocked'), page.el('btnPPin').classList.contains('active')], [true, true]);
   assert.ok(page.el('viewPillBar').classList.contains('show'));
   assert.equal(JSON.parse(page.fakes.localStorage.getItem('kv_settings_v1')).pillLocked, true);
   assert.equal(page.el('toast').textContent, 'コントロールバーをロックしました（常時表示）');
@@ -144,17 +150,14 @@ const move = (x, y, buttons = 1) => ({ screenX: x, screenY: y, buttons });
 
 async function dragPage(members, extra) {
   const desk = await openDesktop(members, extra);
-  desk.page.run("setAppMode('view')");
-  desk.page.context.__ev = null;
+  desk.page.module('layout/modes').setAppMode('view');
+  const drag = desk.page.module('layout/window-drag');
   desk.arm = async (e) => {
-    desk.page.context.__ev = e;
-    desk.page.run('armWinDrag(__ev)');
+    drag.armWinDrag(e);
     await drain(desk.page);
   };
-  desk.move = (e) => {
-    desk.page.context.__ev = e;
-    desk.page.run('onWinDragMove(__ev)');
-  };
+  desk.move = (e) => drag.onWinDragMove(e);
+  desk.end = () => drag.endWinDrag();
   desk.positions = () => desk.calls.filter(([name]) => name === 'setPosition').map(([, p]) => [p.x, p.y]);
   return desk;
 }
@@ -162,14 +165,14 @@ async function dragPage(members, extra) {
 test('a drag starts beyond 4 px and always sends press position plus the total movement', async () => {
   const drag = await dragPage({ outerPosition: async () => ({ x: 400, y: 200 }), scaleFactor: async () => 2 });
   await drag.arm(press(100, 100));
-  assert.deepEqual(plain(drag.page.get('winDrag')), { sx: 100, sy: 100, wx: 200, wy: 100, ready: true, active: false });
+  assert.deepEqual(plain(drag.page.module('layout/window-drag').winDrag), { sx: 100, sy: 100, wx: 200, wy: 100, ready: true, active: false });
   drag.move(move(104, 100));
   assert.deepEqual(drag.positions(), [], 'exactly 4 px is still a click');
   drag.move(move(103, 103));
   drag.move(move(110, 120));
   drag.move(move(90, 95));
   assert.deepEqual(drag.positions(), [[203, 103], [210, 120], [190, 95]]);
-  drag.page.run('endWinDrag()');
+  drag.end();
   drag.move(move(150, 150));
   assert.equal(drag.positions().length, 3);
 });
@@ -198,16 +201,16 @@ test('an answer after a release or a second press is dropped; a failed query can
   const pending = [];
   const drag = await dragPage({ outerPosition: () => new Promise((resolve) => pending.push(resolve)) });
   await drag.arm(press(0, 0));
-  drag.page.run('endWinDrag()');
+  drag.end();
   pending.shift()({ x: 500, y: 500 });
   await drain(drag.page);
-  assert.equal(drag.page.get('winDrag'), null);
+  assert.equal(drag.page.module('layout/window-drag').winDrag, null);
 
   await drag.arm(press(0, 0));
   await drag.arm(press(50, 50));
   pending.shift()({ x: 500, y: 500 });
   await drain(drag.page);
-  assert.deepEqual(plain(drag.page.get('winDrag')), { sx: 50, sy: 50, wx: 0, wy: 0, ready: false, active: false });
+  assert.deepEqual(plain(drag.page.module('layout/window-drag').winDrag), { sx: 50, sy: 50, wx: 0, wy: 0, ready: false, active: false });
   drag.move(move(90, 90));
   assert.deepEqual(drag.positions(), [], 'never from stale data');
   pending.shift()({ x: 7, y: 8 });
@@ -218,7 +221,7 @@ test('an answer after a release or a second press is dropped; a failed query can
   for (const outerPosition of [async () => { throw new Error('no'); }, () => { throw new Error('no'); }, async () => null]) {
     const failing = await dragPage({ outerPosition });
     await failing.arm(press(0, 0));
-    assert.equal(failing.page.get('winDrag'), null);
+    assert.equal(failing.page.module('layout/window-drag').winDrag, null);
   }
 });
 
@@ -232,15 +235,15 @@ test('only a primary press outside a button arms, in view mode, on a window that
   for (const [e, arms] of cases) {
     const drag = await dragPage();
     await drag.arm(e);
-    assert.equal(drag.page.get('winDrag') !== null, arms, JSON.stringify(e.button));
+    assert.equal(drag.page.module('layout/window-drag').winDrag !== null, arms, JSON.stringify(e.button));
   }
   const select = await dragPage();
-  select.page.run("setAppMode('select')");
+  select.page.module('layout/modes').setAppMode('select');
   await select.arm(press(0, 0));
-  assert.equal(select.page.get('winDrag'), null, 'select mode is moved by the frame');
+  assert.equal(select.page.module('layout/window-drag').winDrag, null, 'select mode is moved by the frame');
   const fixed = await dragPage({ setPosition: null });
   await fixed.arm(press(0, 0));
-  assert.equal(fixed.page.get('winDrag'), null);
+  assert.equal(fixed.page.module('layout/window-drag').winDrag, null);
 });
 
 test('a move without the button, a lost capture or a cancel ends the drag', async () => {
@@ -254,16 +257,16 @@ test('a move without the button, a lost capture or a cancel ends the drag', asyn
   await drag.arm(press(0, 0, { pointerId: 7, currentTarget: holder }));
   assert.deepEqual(captured, [7]);
   drag.move(move(10, 10, 0));
-  assert.equal(drag.page.get('winDrag'), null, 'released outside the window');
+  assert.equal(drag.page.module('layout/window-drag').winDrag, null, 'released outside the window');
   assert.deepEqual(drag.positions(), []);
 
   await drag.arm(press(0, 0, { pointerId: 8, currentTarget: holder }));
   holder.listeners.lostpointercapture();
-  assert.equal(drag.page.get('winDrag'), null);
+  assert.equal(drag.page.module('layout/window-drag').winDrag, null);
 
   await drag.arm(press(0, 0));
   for (const fn of drag.page.fakes.document.listeners.pointercancel) fn({});
-  assert.equal(drag.page.get('winDrag'), null);
+  assert.equal(drag.page.module('layout/window-drag').winDrag, null);
 });
 
 test('hover zones: the top controls under 56 px, the pill bar within 150 px of the bottom; leaving keeps them', async () => {
@@ -273,7 +276,7 @@ test('hover zones: the top controls under 56 px, the pill bar within 150 px of t
   const shown = () => ['viewTopBar', 'viewCorner', 'viewWinBtns', 'viewPillBar'].filter((id) => page.el(id).classList.contains('show'));
   hover(10);
   assert.deepEqual(shown(), [], 'select mode has no hover zones');
-  page.run("setAppMode('view')");
+  page.module('layout/modes').setAppMode('view');
   const cases = [[55, ['viewTopBar', 'viewCorner', 'viewWinBtns']], [56, []], [651, ['viewPillBar']], [650, []]];
   for (const [y, expected] of cases) {
     hover(y);
@@ -281,7 +284,7 @@ test('hover zones: the top controls under 56 px, the pill bar within 150 px of t
   }
   page.el('viewTopEdge').listeners.pointerenter[0]({});
   assert.deepEqual(shown(), ['viewTopBar', 'viewCorner', 'viewWinBtns']);
-  assert.deepEqual(plain(page.get('viewHover')), { top: true, pill: false });
+  assert.deepEqual(plain(page.module('layout/view-hover').viewHover), { top: true, pill: false });
 });
 
 test('the window buttons minimise and maximise; a missing window does nothing', async () => {

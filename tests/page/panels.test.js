@@ -35,7 +35,7 @@ function panelPage({ width = 1000, height = 700, underbar = 80, stored, host } =
   const globals = { requestAnimationFrame: (fn) => frames.push(fn) };
   if (host) globals.__HOST__ = host;
   const page = createPage(WHOLE_PAGE, { document, storage }, globals);
-  page.run('startPage()');
+  page.module('start').startPage();
   const el = (id) => document.getElementById(id);
   return {
     ...page,
@@ -47,7 +47,9 @@ function panelPage({ width = 1000, height = 700, underbar = 80, stored, host } =
     saved: () => JSON.parse(storage.getItem(KV_KEY)),
     runFrames: () => { for (const fn of frames.splice(0)) fn(); },
     frameCount: () => frames.length,
-    ops: () => plain(page.get('opLog')).map((line) => line.replace(/^\[[^\]]*\] /, '')),
+    sizes: page.module('layout/panel-sizes'),
+    panels: page.module('layout/panels'),
+    ops: () => plain(page.module('core/log').opLog).map((line) => line.replace(/^\[[^\]]*\] /, '')),
   };
 }
 
@@ -69,18 +71,19 @@ test('clamps: the side panel 240 .. 640 on a 1,000 px layout, 240 on 560 px; the
   ];
   for (const [width, asked, expected] of cases) {
     const page = panelPage({ width });
-    assert.equal(page.run(`clampSideW(${asked})`), expected, `${width}: ${asked}`);
+    assert.equal(page.sizes.clampSideW(asked), expected, `${width}: ${asked}`);
   }
   const page = panelPage({ height: 700, underbar: 80 });
-  assert.deepEqual([10, 86, 300, 450, 1000].map((h) => page.run(`clampFilmH(${h})`)), [86, 86, 300, 450, 450]);
+  assert.deepEqual([10, 86, 300, 450, 1000].map((h) => page.sizes.clampFilmH(h)), [86, 86, 300, 450, 450]);
 });
 
 test('applySideW and applyFilmH write the CSS variables and the fractions of their areas', () => {
   const page = panelPage({ width: 1000, height: 700 });
-  page.run('applySideW(500); applyFilmH(140)');
+  page.sizes.applySideW(500);
+  page.sizes.applyFilmH(140);
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '500px');
   assert.equal(page.el('filmstrip').style.getPropertyValue('--filmh'), '140px');
-  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')")], [0.5, 0.2]);
+  assert.deepEqual([page.setting('sideRatio'), page.setting('filmRatio')], [0.5, 0.2]);
 });
 
 test('normSideLayout: any stored value becomes the nine ids with known flags and whole caps', () => {
@@ -105,25 +108,22 @@ test('normSideLayout: any stored value becomes the nine ids with known flags and
     [{ hidden: { loupe: 0, fav: '', del: 'yes', keys: false, burst: {} } },
       { order: IDS, hidden: { del: true, burst: true }, heights: {} }],
   ];
-  const page = panelPage();
+  const { normSideLayout } = panelPage().module('layout/side-layout');
   for (const [stored, expected] of cases) {
-    page.context.__stored = stored;
-    assert.deepEqual(plain(page.run('normSideLayout(__stored)')), expected, JSON.stringify(stored));
+    assert.deepEqual(plain(normSideLayout(stored)), expected, JSON.stringify(stored));
   }
   const hostile = JSON.parse('{"order":["__proto__","keys"],"hidden":{"__proto__":{"fav":true},"constructor":true},'
     + '"heights":{"__proto__":300,"toString":200},"__proto__":{"order":["fav"]}}');
-  page.context.__stored = hostile;
-  const layout = page.run('normSideLayout(__stored)');
+  const layout = normSideLayout(hostile);
   assert.deepEqual(plain(layout), { order: ['keys', ...IDS.filter((id) => id !== 'keys')], hidden: {}, heights: {} });
   assert.deepEqual([Object.keys(layout.hidden), Object.keys(layout.heights)], [[], []]);
-  assert.equal(page.run('normSideLayout(null) !== normSideLayout(null)'), true, 'always a new record');
+  assert.equal(normSideLayout(null) !== normSideLayout(null), true, 'always a new record');
 });
 
 test('sideSecIdFromH2: every heading of the side panel, tested in order', () => {
   const headings = [...MARKUP.matchAll(/<h2>([^<]*)<\/h2>/g)].map(([, text]) => text);
-  const page = panelPage();
-  page.context.__headings = headings;
-  assert.deepEqual(plain(page.run('__headings.map(sideSecIdFromH2)')), IDS);
+  const { sideSecIdFromH2 } = panelPage().module('layout/side-layout');
+  assert.deepEqual(headings.map(sideSecIdFromH2), IDS);
   const cases = [
     // both words: the deletion candidates are tested before the favourites
     ['お気に入りの削除候補', 'del'],
@@ -131,14 +131,14 @@ test('sideSecIdFromH2: every heading of the side panel, tested in order', () => 
     ['Keyboard', null],
     ['', null],
   ];
-  for (const [text, id] of cases) assert.equal(page.run(`sideSecIdFromH2(${JSON.stringify(text)})`), id, text);
+  for (const [text, id] of cases) assert.equal(sideSecIdFromH2(text), id, text);
 });
 
 test('a stored layout is restored normalised at start', () => {
   const page = panelPage({ stored: { sideLayout: { order: ['keys', 'zzz'], hidden: { fav: true }, heights: { del: 59 } } } });
-  assert.deepEqual(plain(page.run("getSetting('sideLayout')")), { order: ['keys', ...IDS.filter((id) => id !== 'keys')],
+  assert.deepEqual(plain(page.setting('sideLayout')), { order: ['keys', ...IDS.filter((id) => id !== 'keys')],
     hidden: { fav: true }, heights: {} });
-  assert.equal(panelPage().run("getSetting('sideLayout')"), null, 'none stored: the default comes with the sections');
+  assert.equal(panelPage().setting('sideLayout'), null, 'none stored: the default comes with the sections');
 });
 
 test('handles: under 6 px is a click, 6 .. 24 px nothing, beyond 24 px opens and sizes', () => {
@@ -154,13 +154,17 @@ test('handles: under 6 px is a click, 6 .. 24 px nothing, beyond 24 px opens and
     ['topHandle', { topOpen: false }, [500, 3], [[500, 7]], true, 1],
     ['topHandle', { topOpen: false }, [500, 3], [[500, 40], [500, 60]], true, 1],
   ];
-  const isOpen = { sideHandle: "getSetting('sideOpen')", filmHandle: "!getSetting('filmCollapsed')", topHandle: "getSetting('topOpen')" };
+  const isOpen = {
+    sideHandle: (page) => page.setting('sideOpen'),
+    filmHandle: (page) => !page.setting('filmCollapsed'),
+    topHandle: (page) => page.setting('topOpen'),
+  };
   for (const [handle, stored, from, moves, open, saves, variable, value] of cases) {
     const page = panelPage({ stored });
     const name = `${handle} ${JSON.stringify(moves)}`;
     assert.equal(page.el(handle).hidden, false, name);
     drag(page.el(handle), from, moves);
-    assert.equal(page.run(isOpen[handle]), open, name);
+    assert.equal(isOpen[handle](page), open, name);
     assert.equal(page.saves(), saves, name);
     assert.equal(page.el(handle).hidden, open, name);
     if (variable) {
@@ -185,10 +189,10 @@ test('handle drags log their own line; clicks log as the pin does', () => {
 test('splitters: a release below the limit collapses and keeps the ratio; above it resizes and saves', () => {
   const side = panelPage({ width: 1000 });
   drag(side.el('vSplit'), [616, 300], [[500, 300]]);
-  assert.deepEqual([side.run("getSetting('sideOpen')"), side.run("getSetting('sideRatio')"), side.saves()], [true, 0.5, 1]);
+  assert.deepEqual([side.setting('sideOpen'), side.setting('sideRatio'), side.saves()], [true, 0.5, 1]);
   assert.equal(side.layout.style.getPropertyValue('--sidew'), '500px');
   drag(side.el('vSplit'), [500, 300], [[950, 300]]);
-  assert.deepEqual([side.run("getSetting('sideOpen')"), side.run("getSetting('sideRatio')"), side.saves()], [false, 0.5, 2]);
+  assert.deepEqual([side.setting('sideOpen'), side.setting('sideRatio'), side.saves()], [false, 0.5, 2]);
   assert.equal(side.layout.classList.contains('side-closed'), true);
   assert.equal(side.ops().at(-1), 'サイドバーを収納');
   drag(side.el('sideHandle'), [995, 300], []);
@@ -197,16 +201,16 @@ test('splitters: a release below the limit collapses and keeps the ratio; above 
   // back above 110 px before the release: open, at least 240 px
   const back = panelPage({ width: 1000 });
   drag(back.el('vSplit'), [616, 300], [[950, 300], [880, 300]], 'pointercancel');
-  assert.deepEqual([back.run("getSetting('sideOpen')"), back.layout.style.getPropertyValue('--sidew')], [true, '240px']);
+  assert.deepEqual([back.setting('sideOpen'), back.layout.style.getPropertyValue('--sidew')], [true, '240px']);
   assert.equal(back.fakes.document.body.classList.contains('resizing-x'), false, 'a cancel ends the drag');
 
   const film = panelPage({ height: 700, underbar: 80 });
   drag(film.el('hSplit'), [500, 400], [[500, 420]]);
-  assert.deepEqual([film.el('filmstrip').style.getPropertyValue('--filmh'), film.run("getSetting('filmCollapsed')")], ['200px', false]);
+  assert.deepEqual([film.el('filmstrip').style.getPropertyValue('--filmh'), film.setting('filmCollapsed')], ['200px', false]);
   drag(film.el('hSplit'), [500, 420], [[500, 580]]);
-  assert.equal(film.run("getSetting('filmCollapsed')"), true, '40 px collapses');
+  assert.equal(film.setting('filmCollapsed'), true, '40 px collapses');
   assert.equal(film.el('bottomDock').classList.contains('bottom-off'), true);
-  assert.equal(film.run("getSetting('filmRatio')"), 200 / 700);
+  assert.equal(film.setting('filmRatio'), 200 / 700);
 });
 
 test('peeks: kept while the pointer moves from handle to panel, closed 260 ms after it leaves', () => {
@@ -257,7 +261,7 @@ test('pins: pinned look, title and label per state', () => {
   const page = panelPage();
   page.el('btnTopCollapse').listeners.click[0]();
   page.el('btnBottomPin').listeners.click[0]();
-  assert.deepEqual([page.run("getSetting('topOpen')"), page.run("getSetting('filmCollapsed')"), page.saves()], [false, true, 2]);
+  assert.deepEqual([page.setting('topOpen'), page.setting('filmCollapsed'), page.saves()], [false, true, 2]);
   assert.equal(page.el('btnBottomPin').title, '下部帯は自動で隠れます（押すと固定表示に戻ります）');
 });
 
@@ -265,31 +269,38 @@ test('toggleFilm with the dock collapsed switches the strip on and restores the 
   const page = panelPage({ stored: { filmOn: false, filmCollapsed: true } });
   assert.equal(page.el('filmstrip').classList.contains('film-off'), true);
   page.el('btnFilm').listeners.click[0]();
-  assert.deepEqual([page.run("getSetting('filmOn')"), page.run("getSetting('filmCollapsed')")], [true, false]);
+  assert.deepEqual([page.setting('filmOn'), page.setting('filmCollapsed')], [true, false]);
   assert.deepEqual([page.el('filmstrip').classList.contains('film-off'), page.el('bottomDock').classList.contains('bottom-off'),
     page.el('btnFilm').classList.contains('active'), page.el('filmHandle').hidden], [false, false, true, true]);
   assert.deepEqual([page.saved().filmOn, page.saved().viewFilmOn, page.saved().filmCollapsed], [true, true, false]);
   assert.equal(page.el('toast').textContent, '🎞 フィルムストリップを表示します');
-  page.run('toggleFilm()');
-  assert.deepEqual([page.run("getSetting('filmOn')"), page.ops().at(-1), page.el('toast').textContent],
+  page.panels.toggleFilm();
+  assert.deepEqual([page.setting('filmOn'), page.ops().at(-1), page.el('toast').textContent],
     [false, 'フィルムストリップを非表示', '🎞 フィルムストリップを隠しました']);
 });
 
 test('saving: each state change saves once, a window resize and the peeks never', () => {
   const cases = [
-    // action, saves
-    ['setSideOpen(false)', 1],
-    ['setFilmCollapsed(true)', 1],
-    ['setTopOpen(false)', 1],
-    ['toggleFilm()', 1],
-    ["keepPeek('side'); releasePeek(); keepTopPeek(); releaseTopPeek()", 0],
-    ['applySideW(500); applyFilmH(200)', 0],
-    ["window.dispatch('resize')", 0],
+    // action, what it does, saves
+    ['setSideOpen(false)', ({ panels }) => panels.setSideOpen(false), 1],
+    ['setFilmCollapsed(true)', ({ panels }) => panels.setFilmCollapsed(true), 1],
+    ['setTopOpen(false)', ({ panels }) => panels.setTopOpen(false), 1],
+    ['toggleFilm()', ({ panels }) => panels.toggleFilm(), 1],
+    ["keepPeek('side'); releasePeek(); keepTopPeek(); releaseTopPeek()", ({ panels }) => {
+      panels.keepPeek('side');
+      panels.releasePeek();
+      panels.keepTopPeek();
+      panels.releaseTopPeek();
+    }, 0],
+    ['applySideW(500); applyFilmH(200)', ({ sizes }) => {
+      sizes.applySideW(500);
+      sizes.applyFilmH(200);
+    }, 0],
+    ["window.dispatch('resize')", ({ fakes }) => fakes.window.dispatch('resize'), 0],
   ];
-  for (const [action, saves] of cases) {
+  for (const [action, run, saves] of cases) {
     const page = panelPage({ stored: { sideRatio: 0.4, filmRatio: 0.2 } });
-    page.context.window.dispatch = page.fakes.window.dispatch;
-    page.run(action);
+    run(page);
     page.fakes.clock.advance(1000);
     assert.equal(page.saves(), saves, action);
   }
@@ -299,23 +310,24 @@ test('a window resize turns the fractions into pixels, keeps the fractions and r
   const page = panelPage({ width: 1000, height: 700, stored: { sideRatio: 0.4, filmRatio: 0.2 } });
   page.layout.clientWidth = 1500;
   page.maincol.clientHeight = 1000;
-  page.context.__refits = 0;
-  page.run('const refit = updateLoupe; updateLoupe = () => { __refits += 1; refit(); }');
+  let refits = 0; // the loupe and what else follows the stage refit
+  page.module('core/changes').follow('stage', () => { refits += 1; });
   page.fakes.window.dispatch('resize');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '600px');
   assert.equal(page.el('filmstrip').style.getPropertyValue('--filmh'), '200px');
-  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')"), page.get('__refits')], [0.4, 0.2, 1]);
+  assert.deepEqual([page.setting('sideRatio'), page.setting('filmRatio'), refits], [0.4, 0.2, 1]);
   page.layout.clientWidth = 500;
   page.fakes.window.dispatch('resize');
   assert.equal(page.layout.style.getPropertyValue('--sidew'), '240px', 'within the bounds');
-  assert.equal(page.run("getSetting('sideRatio')"), 0.4);
+  assert.equal(page.setting('sideRatio'), 0.4);
 });
 
 test('a layout without size leaves the fractions as they were: no Infinity stored, no NaN px after', () => {
   const page = panelPage({ width: 0, height: 0, stored: { sideRatio: 0.3 } });
-  page.run('applySideW(300); applyFilmH(200)');
-  assert.deepEqual([page.run("getSetting('sideRatio')"), page.run("getSetting('filmRatio')")], [0.3, null]);
-  page.run('saveKV()');
+  page.sizes.applySideW(300);
+  page.sizes.applyFilmH(200);
+  assert.deepEqual([page.setting('sideRatio'), page.setting('filmRatio')], [0.3, null]);
+  page.module('core/settings-store').saveKV();
   assert.deepEqual([page.saved().sideRatio, page.saved().filmRatio], [0.3, null]);
   page.layout.clientWidth = 1000;
   page.fakes.window.dispatch('resize');
@@ -330,7 +342,7 @@ test('view mode ignores the collapse states and hides the handles; select mode c
   };
   const page = panelPage({ host, stored: { filmCollapsed: true, topOpen: false } });
   const state = () => ({
-    filmVisible: page.run('filmVisible()'),
+    filmVisible: page.panels.filmVisible(),
     dockOff: page.el('bottomDock').classList.contains('bottom-off'),
     filmHandle: !page.el('filmHandle').hidden,
     topbar: !page.el('topbar').hidden,
@@ -338,11 +350,12 @@ test('view mode ignores the collapse states and hides the handles; select mode c
   });
   const collapsed = { filmVisible: false, dockOff: true, filmHandle: true, topbar: false, topHandle: true };
   assert.deepEqual(state(), collapsed);
-  page.run("setAppMode('view')");
+  page.module('layout/modes').setAppMode('view');
   assert.deepEqual(state(), { filmVisible: true, dockOff: false, filmHandle: false, topbar: true, topHandle: false });
-  page.run("keepPeek('film'); keepTopPeek()");
-  assert.deepEqual([page.get('filmPeek'), page.get('topPeek')], [false, false], 'no peeks in view mode');
-  page.run("setAppMode('select')");
+  page.panels.keepPeek('film');
+  page.panels.keepTopPeek();
+  assert.deepEqual([page.panels.filmPeek, page.panels.topPeek], [false, false], 'no peeks in view mode');
+  page.module('layout/modes').setAppMode('select');
   assert.deepEqual(state(), collapsed);
   assert.equal(page.saves(), 0);
 });
@@ -353,12 +366,11 @@ test('a grip drag ends once on a release, a cancel or a lost capture; other poin
     const grip = new FakeElement('grip');
     const captured = [];
     grip.setPointerCapture = (id) => captured.push(id);
-    page.context.__grip = grip;
-    page.context.__steps = [];
-    page.run(`wirePointerDrag(__grip, (press) => {
-      __steps.push('start ' + press.clientY);
-      return { move: (e) => __steps.push('move ' + e.clientY), end: (e) => __steps.push('end ' + e.clientY) };
-    })`);
+    const steps = [];
+    page.module('layout/pointer-drag').wirePointerDrag(grip, (press) => {
+      steps.push(`start ${press.clientY}`);
+      return { move: (e) => steps.push(`move ${e.clientY}`), end: (e) => steps.push(`end ${e.clientY}`) };
+    });
     const fire = (type, pointerId, clientY, button = 0) => {
       for (const fn of [...(grip.listeners[type] || [])]) fn({ type, pointerId, clientY, button, preventDefault() {} });
     };
@@ -370,7 +382,7 @@ test('a grip drag ends once on a release, a cancel or a lost capture; other poin
     fire(endType, 1, 30);
     fire('pointermove', 1, 40);
     fire('lostpointercapture', 1, 50);
-    assert.deepEqual(plain(page.get('__steps')), ['start 10', 'move 20', 'end 30'], endType);
+    assert.deepEqual(steps, ['start 10', 'move 20', 'end 30'], endType);
     assert.deepEqual(captured, [1], endType);
   }
 });

@@ -258,7 +258,7 @@ test('preloading starts 50 ms after the change, 2 photos at once, never past the
     page.decoder.finishAll();
     await drain(page, 100);
   }
-  page.run('goTo(8)');
+  page.module('library/view-list').goTo(8);
   await drain(page);
   const own = page.decoder.pending().map((d) => d.name);
   assert.deepEqual(own, ['p8.jpg'], 'the shown photo goes first');
@@ -283,13 +283,13 @@ test('a newer photo change drops the rest of the older preload queue', async () 
   await page.openPhotos(photoFiles(Array.from({ length: 12 }, (_, i) => `p${String(i).padStart(2, '0')}.jpg`)));
   await drain(page, 60);
   assert.deepEqual(page.decoder.pending().map((d) => d.name), ['p00.jpg', 'p01.jpg', 'p02.jpg']);
-  page.run('go(5)');
+  page.module('library/view-list').go(5);
   page.decoder.finish(1); // an old preload ends after the change
   await drain(page);
   const names = page.decoder.pending().map((d) => d.name);
   assert.equal(names.includes('p03.jpg'), false, 'the old queue does not go on');
   assert.equal(page.get('decodedCache').has('p01'), false, 'an old result is stored but not warmed');
-  assert.equal(page.get('sizedCache').has('p01'), true);
+  assert.equal(page.module('pipeline/caches').sizedCache.has('p01'), true);
 });
 
 // ---- Object URLs over a folder's life -----------------------------------------------------------
@@ -347,7 +347,7 @@ test('a host copy narrower than asked is the whole photo: its size caps the fit 
   assert.equal(page.run('fitTargetW(items[0])'), 800);
   const before = renders.length;
   await page.run('decodeSized(items[0], fitTargetW(items[0]))');
-  page.run('showCurrent()');
+  page.module('viewer/display').showCurrent(false);
   await drain(page);
   assert.equal(renders.length, before, 'the cached copy serves every later show');
 });
@@ -388,7 +388,7 @@ test('a busy host is asked again after a pause; a photo it never gets to stays o
     if (c.shows === 'nothing') {
       assert.ok(!img.src, `${c.name}: ${img.src}`);
       assert.equal(whole, undefined, `${c.name}: the whole file was not read into the page`);
-      page.run('showCurrent()');
+      page.module('viewer/display').showCurrent(false);
       await drain(page, 10);
       assert.equal(renders.length, c.renders + 1, `${c.name}: the next show asks again`);
     }

@@ -264,7 +264,7 @@ test('viewer: a RAW-only photo shown while the host stays busy appears once it i
   assert.ok(host.calls.length > asked, 'asks again while the photo is shown');
   host.busy(0);
   await drain(page, 3000);
-  const item = page.run('current()');
+  const item = page.module('library/view-list').current();
   assert.deepEqual([item.prevW, item.prevH, item.prevFailed], [1080, 1620, undefined]);
   assert.equal(page.el('rawOnlyBox').hidden, true);
   assert.match(page.el('mainImg').getAttribute('src') || page.el('mainImg').src || '', /^blob:/);

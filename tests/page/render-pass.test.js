@@ -42,16 +42,16 @@ test('the load indicators and the burst and place lists are written once per fra
   let last = counts(); // the load's own reset of the lists
   let frameCount = 0;
   let widest = 0; // photos read between two frames
-  while (page.get('scanProgress').active) {
-    const before = page.get('scanProgress').done;
+  while (page.module('library/scan-state').scanProgress.active) {
+    const before = page.module('library/scan-state').scanProgress.done;
     // 20 ms pauses between chunks: several chunks before the frame, well inside the hidden-page wait
     await drain(page, 100);
     assert.deepEqual(counts(), last, `nothing written between frames ${frameCount} and ${frameCount + 1}`);
     const between = last;
-    widest = Math.max(widest, page.get('scanProgress').done - before);
+    widest = Math.max(widest, page.module('library/scan-state').scanProgress.done - before);
     frame();
     frameCount += 1;
-    const { done, active } = page.get('scanProgress');
+    const { done, active } = page.module('library/scan-state').scanProgress;
     for (const id of Object.keys(writes)) {
       assert.ok(counts()[id] - between[id] <= 1, `${id} written at most once in frame ${frameCount}`);
     }
@@ -74,7 +74,7 @@ test('the load indicators and the burst and place lists are written once per fra
 async function pageShowingB() {
   const page = openViewerPage();
   await page.openPhotos([...photoFiles(['a.jpg', 'b.jpg', 'c.jpg']), new File([new Uint8Array(16)], 'd.cr3')]);
-  page.act("applyFilter('b')");
+  page.act(() => page.module('library/view-list').applyFilter('b'));
   await drain(page);
   page.run(`globalThis.redraw = { fits: 0, zooms: 0, reads: 0 };
     setFit = ((fit) => () => { redraw.fits += 1; fit(); })(setFit);
@@ -92,24 +92,30 @@ async function pageShowingB() {
   return page;
 }
 
-const entries = (names) => `[${names.map((name) => `{ file: new File([new Uint8Array(16)], '${name}'), handle: null, relPath: '${name}' }`).join(', ')}]`;
+const entries = (names) => names.map((name) => ({ file: new File([new Uint8Array(16)], name), handle: null, relPath: name }));
+const merge = (page, names) => page.module('sources/replace-source').mergeLoadedEntries(entries(names), 'test');
 const NOTHING = { fits: 0, zooms: 0, reads: 0, badge: 0, afLayer: 0, src: 0 };
 
 test('a rebuilt list that keeps the shown photo and its files leaves its display; one that changes it redraws it', async () => {
   const cases = [
-    // [what happens, code, photo shown after, whether the photo is drawn again]
-    ['new photos merged', `mergeLoadedEntries(${entries(['a0.jpg', 'e.jpg', 'f.cr3'])}, 'test')`, 'b', false],
-    ['the sort turned round', "takeSetting('sortDir', 'desc'); resortKeepingCurrent()", 'b', false],
-    ['a RAW file joins the shown photo', `mergeLoadedEntries(${entries(['b.cr3'])}, 'test')`, 'b', true],
-    ['the JPEG-only view leaves the shown photo', "el('filterSel').value = 'raw'; applyFilter('b')", 'd', true],
+    // [what happens, action, photo shown after, whether the photo is drawn again]
+    ['new photos merged', (page) => merge(page, ['a0.jpg', 'e.jpg', 'f.cr3']), 'b', false],
+    ['the sort turned round', (page) => {
+      page.module('core/settings-store').takeSetting('sortDir', 'desc');
+      page.module('library/view-list').resortKeepingCurrent();
+    }, 'b', false],
+    ['a RAW file joins the shown photo', (page) => merge(page, ['b.cr3']), 'b', true],
+    ['the JPEG-only view leaves the shown photo', (page) => {
+      page.el('filterSel').value = 'raw';
+      page.module('library/view-list').applyFilter('b');
+    }, 'd', true],
   ];
-  for (const [name, code, shown, drawnAgain] of cases) {
+  for (const [name, action, shown, drawnAgain] of cases) {
     const page = await pageShowingB();
-    page.context.el = page.el;
     const chips = page.el('badgePair').innerHTML;
-    page.run(code);
+    action(page);
     await drain(page);
-    assert.equal(page.get('current')().key, shown, name);
+    assert.equal(page.module('library/view-list').current().key, shown, name);
     const redrawn = page.redrawn();
     if (drawnAgain) {
       assert.ok(redrawn.fits >= 1 && redrawn.reads >= 1 && redrawn.afLayer >= 1 && redrawn.badge >= 1, `${name}: ${JSON.stringify(redrawn)}`);
@@ -118,12 +124,50 @@ test('a rebuilt list that keeps the shown photo and its files leaves its display
       const badge = page.el('badgePair').innerHTML === chips ? 0 : 1;
       assert.deepEqual(redrawn, { ...NOTHING, badge }, name);
     }
-    const items = page.get('items');
+    const items = page.module('library/records').items;
     const at = items.findIndex((it) => it.key === shown) + 1;
     assert.equal(page.el('curOverlayPos').textContent, `${at} / ${items.length}`, `${name}: the position follows`);
     assert.equal(page.el('statTotal').textContent, String(items.length), name);
     const tiles = page.el('filmstrip').children.filter((t) => t.classList.contains('thumb'));
-    assert.deepEqual(tiles.map((t) => t.dataset.key), [...page.get('viewList').map((it) => it.key)], `${name}: the strip follows`);
+    assert.deepEqual(tiles.map((t) => t.dataset.key), [...page.module('library/view-list').viewList.map((it) => it.key)], `${name}: the strip follows`);
     assert.deepEqual(tiles.filter((t) => t.classList.contains('current')).map((t) => t.dataset.key), [shown], name);
+  }
+});
+
+const LOADING_TABLE = '<tr><th>情報</th><td>読み込み中…</td></tr>';
+
+test('the display says what it drew, and the views that follow it have drawn before the next follower hears it', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(['a.jpg', 'b.jpg', 'c.jpg']));
+  const view = page.module('library/view-list');
+  const heard = [];
+  page.module('core/changes').follow('shown', (kind) => {
+    const tile = page.el('filmstrip').children.find((t) => t.classList.contains('current'));
+    heard.push({ kind, top: page.el('folderName').textContent, tile: tile ? tile.dataset.key : null,
+      table: page.el('exifTable').innerHTML, loupeView: page.module('viewer/loupe').loupeView.key });
+  });
+  page.module('viewer/loupe').toggleLoupe();
+  const noFilter = () => { page.el('filterSel').value = 'all'; };
+  const cases = [
+    // [what happens, action, what the display drew, the photo after]
+    ['another photo', () => view.go(1), 'photo', 'b'],
+    ['a mark of the shown photo', () => page.module('marks/sets').toggleFav(), 'redrawn', 'b'],
+    ['new photos merged around it', () => page.module('sources/replace-source').mergeLoadedEntries(
+      photoFiles(['d.jpg']).map((file) => ({ file, handle: null, relPath: file.name })), 'test'), 'kept', 'b'],
+    ['a filter that leaves no photo', () => { page.el('filterSel').value = 'raw'; view.applyFilter(); }, 'none', null],
+    ['the filter lifted', () => { noFilter(); view.applyFilter('c'); }, 'photo', 'c'],
+  ];
+  for (const [name, action, kind, key] of cases) {
+    heard.length = 0;
+    const tableBefore = page.el('exifTable').innerHTML;
+    page.act(action);
+    assert.deepEqual(heard.map((h) => h.kind), [kind], name);
+    const [h] = heard;
+    assert.equal(h.top, key ? `${key}.jpg` : page.module('library/opened-source').sourceLabel, `${name}: the top name first`);
+    if (key) assert.equal(h.tile, key, `${name}: the strip's highlight`);
+    // a photo drawn anew (or redrawn) reads its metadata again; a kept one keeps what it shows
+    assert.equal(h.table, kind === 'photo' || kind === 'redrawn' ? LOADING_TABLE : tableBefore, name);
+    if (kind !== 'kept') assert.equal(h.loupeView, key, `${name}: the loupe follows`);
+    await drain(page);
   }
 });

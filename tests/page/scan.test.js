@@ -181,3 +181,35 @@ test('the scan start clears the place filter and re-applies the view; the load i
   await untilScanned(page);
   assert.equal(page.el('loadIndicator').hidden, true);
 });
+
+/** A picked folder's handle holding one list file of the given text; reads counts its reads. */
+function listFolderHandle(text) {
+  const handle = {
+    name: 'Trip',
+    reads: 0,
+    getFileHandle: async (name) => {
+      if (name !== 'kivrana-favorites.txt') throw Object.assign(new Error('absent'), { name: 'NotFoundError' });
+      return { name, getFile: async () => ({ name, size: text.length, text: async () => { handle.reads += 1; return text; } }) };
+    },
+  };
+  return handle;
+}
+
+test('the end of the scan applies a picked folder\'s list file again; a source without a picked folder reads none', async () => {
+  for (const picked of [true, false]) {
+    const page = scanPage();
+    const handle = listFolderHandle('p1.jpg');
+    page.context.__dir = handle;
+    page.run(`setRoot(${picked ? '__dir' : 'null'}, true, null)`);
+    const latch = deferred();
+    page.context.__latch = latch.promise;
+    page.run('parseExif = () => __latch');
+    await page.openPhotos(names('p', 3).map((n) => jpeg(n)));
+    assert.equal(handle.reads, 0, 'nothing read while the scan runs');
+    latch.resolve({});
+    await untilScanned(page);
+    await drain(page);
+    assert.equal(handle.reads, picked ? 1 : 0, `picked folder: ${picked}`);
+    assert.deepEqual([...page.get('picked').keys()], picked ? ['p1'] : [], `picked folder: ${picked}`);
+  }
+});

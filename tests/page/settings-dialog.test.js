@@ -22,7 +22,7 @@ function startedPage({ sideWidth = 0 } = {}) {
     row.append(btn);
   }
   const page = createPage(WHOLE_PAGE, { document });
-  page.run('startPage()');
+  page.module('start').startPage();
   return { ...page, document, rootStyle, el: (id) => document.getElementById(id) };
 }
 
@@ -45,7 +45,7 @@ test('the width range shows 384 without a panel width, clamped to 240..720 on st
   const cases = [[0, '384'], [100, '240'], [1000, '720'], [501, '500'], [503, '504'], [718.6, '720']];
   for (const [width, shown] of cases) {
     const page = startedPage({ sideWidth: width });
-    page.run('openSettings()');
+    page.module('settings/dialog').openSettings();
     assert.equal(page.el('setSideWidth').value, shown, String(width));
     assert.equal(page.el('setSideWidthVal').textContent, `${shown}px`, String(width));
     assert.equal(page.el('settingsModal').hidden, false);
@@ -84,10 +84,10 @@ test('the language menu saves the setting, switches the page and logs both value
   const menu = page.el('setLangSel');
   menu.value = 'de';
   menu.listeners.change[0]();
-  assert.equal(page.get('uiLang'), 'de');
+  assert.equal(page.module('i18n/translate').uiLang, 'de');
   assert.equal(JSON.parse(page.fakes.localStorage.getItem('kv_settings_v1')).lang, 'de');
-  assert.match(page.get('opLog').at(-1), /表示言語を変更：de（実効 de）$/);
+  assert.match(page.module('core/log').opLog.at(-1), /表示言語を変更：de（実効 de）$/);
   menu.value = 'pt';
   menu.listeners.change[0]();
-  assert.equal(page.get('uiLang'), 'ja', 'an unknown code follows the browser, here Japanese');
+  assert.equal(page.module('i18n/translate').uiLang, 'ja', 'an unknown code follows the browser, here Japanese');
 });

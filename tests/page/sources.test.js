@@ -263,10 +263,14 @@ test('staged load from the middle: outward order, first show after 9 files, one 
 test('the staged load shows its start photo first and then keeps it: no other photo is shown on the way', async () => {
   const host = fakeHost({ folders: { '/p': numbered(100) } });
   const page = openPage(host);
-  page.run(`globalThis.shownKeys = [];
-    showCurrent = ((show) => (keepScroll) => { const item = current(); if (item) shownKeys.push(item.key); show(keepScroll); })(showCurrent);`);
+  const shownKeys = [];
+  const { current } = page.module('library/view-list');
+  page.module('core/changes').follow('shown', () => {
+    const item = current();
+    if (item) shownKeys.push(item.key);
+  });
   await settle(page, page.run("desktopLoadFolder('/p', 'a050.jpg')"));
-  const keys = plain(page.context.shownKeys);
+  const keys = plain(shownKeys);
   assert.ok(keys.length > 0);
   assert.deepEqual([...new Set(keys)], ['a050'], 'every show, the first included, is of the start photo');
 });

@@ -134,7 +134,7 @@ function openViewerPage(options = {}, extra = {}) {
   const el = (id) => document.getElementById(id);
   el('stage').clientWidth = stage.w;
   el('stage').clientHeight = stage.h;
-  page.run('startPage()');
+  page.module('start').startPage();
   return {
     ...page,
     el,
@@ -143,8 +143,7 @@ function openViewerPage(options = {}, extra = {}) {
     visibility,
     /** Opens files through the page's own entry, as a file input does. */
     async openPhotos(files, label = 'test') {
-      page.context.__files = files;
-      page.run(`loadEntries(__files.map((file) => ({ file, handle: null, relPath: file.name })), ${JSON.stringify(label)})`);
+      page.module('sources/replace-source').loadEntries(files.map((file) => ({ file, handle: null, relPath: file.name })), label);
       await drain(page);
     },
   };

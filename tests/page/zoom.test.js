@@ -21,10 +21,14 @@ async function zoomPage({ w = 1000, h = 700, imgW = 1000, imgH = 667, fullW = 60
   Object.assign(img, { offsetWidth: imgW, offsetHeight: imgH, offsetLeft: (w - imgW) / 2, offsetTop: (h - imgH) / 2,
     naturalWidth: imgW, naturalHeight: imgH });
   page.el('stage').getBoundingClientRect = () => ({ left: 0, top: 0 });
-  page.context.__full = { fullW, fullH };
-  page.run('for (const it of viewList) Object.assign(it, __full)');
-  page.run('setFit()');
-  return page;
+  const view = page.module('library/view-list');
+  const zoom = page.module('viewer/zoom');
+  for (const it of view.viewList) Object.assign(it, { fullW, fullH });
+  zoom.setFit();
+  const { setRotation, rotDeg } = page.module('library/rotations');
+  /** Turns the current photo to deg, as the rotation's owner records it. */
+  const turn = (deg) => setRotation(view.current(), deg);
+  return { ...page, view, zoom, turn, rotDeg, math: page.module('viewer/zoom-math') };
 }
 
 /** Where image fraction (fx, fy) lands on the stage under the image's CSS transform. */
@@ -52,9 +56,7 @@ const wheel = (page, x, y, deltaY, deltaMode = 0) => {
 const fire = (page, type, event) => { for (const fn of page.el('stage').listeners[type]) fn(event); };
 
 test('point and image fraction convert both ways under every rotation', async () => {
-  const { get } = await zoomPage();
-  const panForPoint = get('panForPoint');
-  const fractionsAt = get('fractionsAt');
+  const { panForPoint, fractionsAt } = (await zoomPage()).math;
   for (const rot of ROTATIONS) {
     for (const [fx, fy, s] of [[0.5, 0.5, 1], [0.1, 0.8, 2.5], [0, 1, 0.3], [0.97, 0.03, 6]]) {
       const pan = panForPoint(rot, s, fx, fy, 420, 310, 900, 600);
@@ -68,23 +70,24 @@ test('point and image fraction convert both ways under every rotation', async ()
 test('the transform puts the chosen image point under the chosen stage point, turned or not', async () => {
   for (const rot of ROTATIONS) {
     const page = await zoomPage();
-    page.run(`setRotation(current(), ${rot}); setZoomRel(4, 0.3, 0.6, 400, 300)`);
+    page.turn(rot);
+    page.zoom.setZoomRel(4, 0.3, 0.6, 400, 300);
     const p = projected(page, 0.3, 0.6);
     near(p.x, 400, `x at ${rot}°`, 1e-6);
     near(p.y, 300, `y at ${rot}°`, 1e-6);
-    const f = page.run('cursorFractions(400, 300)');
+    const f = page.zoom.cursorFractions(400, 300);
     near(f.fx, 0.3, `cursorFractions fx at ${rot}°`);
     near(f.fy, 0.6, `cursorFractions fy at ${rot}°`);
     // the apparent top-left corner sits at the pan
     const corner = { 0: [0, 0], 90: [0, 1], 180: [1, 1], 270: [1, 0] }[rot];
     const c = projected(page, ...corner);
-    near(c.x, page.get('panX'), `corner x at ${rot}°`, 1e-6);
-    near(c.y, page.get('panY'), `corner y at ${rot}°`, 1e-6);
+    near(c.x, page.zoom.panX, `corner x at ${rot}°`, 1e-6);
+    near(c.y, page.zoom.panY, `corner y at ${rot}°`, 1e-6);
   }
 });
 
 test('pan clamping covers the stage when larger and centres when smaller', async () => {
-  const clampAxis = (await zoomPage()).get('clampAxis');
+  const { clampAxis } = (await zoomPage()).math;
   const cases = [
     // [pan, image size, stage size, expected]
     [-50, 2000, 1000, -50],
@@ -98,8 +101,7 @@ test('pan clamping covers the stage when larger and centres when smaller', async
 
 test('wheel zoom: steps, limits and snapping to fit', async () => {
   const page = await zoomPage();
-  const wheelZoom = page.get('wheelZoom');
-  const wheelPixels = page.get('wheelPixels');
+  const { wheelZoom, wheelPixels } = page.math;
   const cases = [
     // [zoom, dy px, fit scale, expected]
     // from exactly fit either way
@@ -123,12 +125,15 @@ test('the wheel keeps the pixel under the pointer, snaps back to fit, goes below
   // the turned photo is laid out within its rotation limits (700 wide on a 700 high stage)
   for (const [rot, layout] of [[0, {}], [90, { imgW: 700, imgH: 467 }]]) {
     const page = await zoomPage(layout);
-    if (rot) page.run(`setRotation(current(), ${rot}); setFit()`);
-    const before = page.run('cursorFractions(450, 300)');
+    if (rot) {
+      page.turn(rot);
+      page.zoom.setFit();
+    }
+    const before = page.zoom.cursorFractions(450, 300);
     const ev = wheel(page, 450, 300, -800);
     assert.equal(ev.prevented, true);
-    near(page.get('zoomS'), Math.exp(1.28), 'zoomed in');
-    const after = page.run('cursorFractions(450, 300)');
+    near(page.zoom.zoomS, Math.exp(1.28), 'zoomed in');
+    const after = page.zoom.cursorFractions(450, 300);
     near(after.fx, before.fx, `fx kept at ${rot}°`);
     near(after.fy, before.fy, `fy kept at ${rot}°`);
     assert.notEqual(page.get('resTimer'), null, 'resolution check requested');
@@ -137,17 +142,17 @@ test('the wheel keeps the pixel under the pointer, snaps back to fit, goes below
   const page = await zoomPage();
   wheel(page, 500, 350, -100);
   wheel(page, 500, 350, 200);
-  assert.equal(page.get('zoomS'), 1, 'snapped to fit');
+  assert.equal(page.zoom.zoomS, 1, 'snapped to fit');
   assert.equal(page.el('mainImg').style.transform, '');
   wheel(page, 500, 350, 100);
-  near(page.get('zoomS'), Math.exp(-0.16), 'below fit');
+  near(page.zoom.zoomS, Math.exp(-0.16), 'below fit');
   assert.match(page.el('btnFit').innerHTML, /^縮小 \d+% <kbd>F<\/kbd>$/);
   for (let i = 0; i < 30; i += 1) wheel(page, 500, 350, 100);
-  assert.equal(page.get('zoomS'), 0.2);
-  assert.deepEqual([page.get('panX'), page.get('panY')], [400, (700 - 667 * 0.2) / 2], 'centred when smaller');
+  assert.equal(page.zoom.zoomS, 0.2);
+  assert.deepEqual([page.zoom.panX, page.zoom.panY], [400, (700 - 667 * 0.2) / 2], 'centred when smaller');
 
   // no displayable photo or no layout: the page keeps the wheel
-  page.run('mainImg.offsetWidth = 0');
+  page.el('mainImg').offsetWidth = 0;
   assert.equal(wheel(page, 1, 1, -100).prevented, false);
 });
 
@@ -156,58 +161,66 @@ test('F toggles fit and the last zoom; the focus zoom leaves that target alone; 
   const btn = page.el('btnFit');
   assert.equal(btn.innerHTML, '全体表示 <kbd>F</kbd>');
   assert.equal(btn.title, '拡大する (F／ダブルクリック)：等倍 100%まで拡大します');
-  page.run('toggleFit()');
-  near(page.get('zoomS'), 6, 'first F goes to 100 %');
+  page.zoom.toggleFit();
+  near(page.zoom.zoomS, 6, 'first F goes to 100 %');
   assert.equal(btn.innerHTML, '等倍 100% <kbd>F</kbd>');
   assert.equal(btn.title, '全体表示に戻す (F／ダブルクリック)');
   assert.equal(btn.classList.contains('active'), true);
 
-  page.run('setZoomRel(15, 0.5, 0.5, 500, 350)'); // 250 %, as a wheel zoom leaves it
+  page.zoom.setZoomRel(15, 0.5, 0.5, 500, 350); // 250 %, as a wheel zoom leaves it
   assert.equal(btn.innerHTML, '拡大 250% <kbd>F</kbd>');
-  page.run('toggleFit()');
-  assert.equal(page.get('zoomS'), 1);
+  page.zoom.toggleFit();
+  assert.equal(page.zoom.zoomS, 1);
   assert.equal(btn.title, '拡大する (F／ダブルクリック)：250%まで拡大します');
   assert.equal(btn.classList.contains('active'), false);
 
-  page.run("current().af = { display: [{ x: 0.2, y: 0.3, w: 0.05, h: 0.05, focus: true }] }; zoomToFocus()");
-  near(page.get('zoomS'), 6, 'focus zoom at 100 %');
-  page.run('toggleFit()');
-  page.run('toggleFit()');
-  near(page.get('zoomS'), 15, 'F still goes to 250 %');
+  page.view.current().af = { display: [{ x: 0.2, y: 0.3, w: 0.05, h: 0.05, focus: true }] };
+  page.zoom.zoomToFocus();
+  near(page.zoom.zoomS, 6, 'focus zoom at 100 %');
+  page.zoom.toggleFit();
+  page.zoom.toggleFit();
+  near(page.zoom.zoomS, 15, 'F still goes to 250 %');
 
   // a photo smaller than the stage stays at fit
   const small = await zoomPage({ imgW: 640, imgH: 427, fullW: 640, fullH: 427 });
-  small.run("toggleFit(); current().af = { display: [{ x: 0.5, y: 0.5, w: 0.1, h: 0.1, focus: true }] }; zoomToFocus()");
-  assert.equal(small.get('zoomS'), 1);
+  small.zoom.toggleFit();
+  small.view.current().af = { display: [{ x: 0.5, y: 0.5, w: 0.1, h: 0.1, focus: true }] };
+  small.zoom.zoomToFocus();
+  assert.equal(small.zoom.zoomS, 1);
   assert.equal(small.el('mainImg').style.transform, '');
 });
 
 test('the focus zoom says what is missing, switches the markers on and centres the focus point', async () => {
   const cases = [
     // [setup, toast]
-    ['viewList = []; curIdx = 0', 'ピント位置ズームは写真を表示中のとき使えます'],
-    ['current().af = undefined', 'EXIFを読み込み中です。少し待ってからもう一度押してください'],
-    ["current().af = null; current().afInfo = { tag: 'x', hasCoords: false }",
+    [(page) => { page.el('filterSel').value = 'raw'; page.view.applyFilter(); }, 'ピント位置ズームは写真を表示中のとき使えます'],
+    [(page) => { page.view.current().af = undefined; }, 'EXIFを読み込み中です。少し待ってからもう一度押してください'],
+    [(page) => Object.assign(page.view.current(), { af: null, afInfo: { tag: 'x', hasCoords: false } }),
       'AF情報はありますが未対応形式のため、ピント位置へズームできません'],
-    ['current().af = null; current().afInfo = null', 'この写真にはピント位置情報がありません'],
-    ["current().af = { display: [{ x: 0.5, y: 0.5, w: 0.1, h: 0.1, focus: true }] }; mainImg.offsetWidth = 0",
-      '画像の読み込み中です。少し待ってからもう一度押してください'],
+    [(page) => Object.assign(page.view.current(), { af: null, afInfo: null }), 'この写真にはピント位置情報がありません'],
+    [(page) => {
+      page.view.current().af = { display: [{ x: 0.5, y: 0.5, w: 0.1, h: 0.1, focus: true }] };
+      page.el('mainImg').offsetWidth = 0;
+    }, '画像の読み込み中です。少し待ってからもう一度押してください'],
   ];
   for (const [setup, message] of cases) {
     const page = await zoomPage();
-    page.run(`${setup}; zoomToFocus()`);
+    setup(page);
+    page.zoom.zoomToFocus();
     assert.equal(page.el('toast').textContent, message);
     assert.equal(page.el('toast').className, 'toast show err');
-    assert.equal(page.get('zoomS'), 1, message);
+    assert.equal(page.zoom.zoomS, 1, message);
   }
 
   const page = await zoomPage();
-  page.run(`takeSetting('afOn', false); current().af = { display: [
+  page.module('core/settings-store').takeSetting('afOn', false);
+  page.view.current().af = { display: [
     { x: 0.2, y: 0.4, w: 0.02, h: 0.02, focus: true }, { x: 0.4, y: 0.6, w: 0.02, h: 0.02, focus: true },
-    { x: 0.9, y: 0.9, w: 0.02, h: 0.02, focus: false }] }; zoomToFocus()`);
-  assert.equal(page.run("getSetting('afOn')"), true);
+    { x: 0.9, y: 0.9, w: 0.02, h: 0.02, focus: false }] };
+  page.zoom.zoomToFocus();
+  assert.equal(page.setting('afOn'), true);
   assert.equal(page.el('btnAf').classList.contains('active'), true);
-  const f = page.run('cursorFractions(500, 350)');
+  const f = page.zoom.cursorFractions(500, 350);
   near(f.fx, 0.3, 'focus centre x at the stage centre');
   near(f.fy, 0.5, 'focus centre y at the stage centre');
   assert.equal(page.el('toast').textContent, 'ピント位置へ等倍ズームしました（Fキーで全体表示に戻ります）');
@@ -216,25 +229,28 @@ test('the focus zoom says what is missing, switches the markers on and centres t
 test('double-click: fit and back, about the focus centre or the clicked pixel; buttons are left alone', async () => {
   const dbl = (page, x, y, target = page.el('mainImg')) => fire(page, 'dblclick', { clientX: x, clientY: y, target });
   const page = await zoomPage();
-  page.run("setRotation(current(), 90); applyRotFitConstraints(); setFit()");
-  const f = page.run('cursorFractions(450, 380)');
+  page.turn(90);
+  page.zoom.applyRotFitConstraints();
+  page.zoom.setFit();
+  const f = page.zoom.cursorFractions(450, 380);
   dbl(page, 450, 380);
-  near(page.get('zoomS'), 6, 'to 100 %');
-  const centre = page.run('cursorFractions(500, 350)');
+  near(page.zoom.zoomS, 6, 'to 100 %');
+  const centre = page.zoom.cursorFractions(500, 350);
   near(centre.fx, f.fx, 'the clicked pixel goes to the stage centre (x)');
   near(centre.fy, f.fy, 'the clicked pixel goes to the stage centre (y)');
   dbl(page, 10, 10);
-  assert.equal(page.get('zoomS'), 1);
+  assert.equal(page.zoom.zoomS, 1);
 
-  page.run("current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] }; takeSetting('afOn', false)");
+  page.view.current().af = { display: [{ x: 0.1, y: 0.2, w: 0.02, h: 0.02, focus: true }] };
+  page.module('core/settings-store').takeSetting('afOn', false);
   dbl(page, 900, 600);
-  const af = page.run('cursorFractions(500, 350)');
+  const af = page.zoom.cursorFractions(500, 350);
   assert.deepEqual([Math.round(af.fx * 1e6) / 1e6, Math.round(af.fy * 1e6) / 1e6], [0.1, 0.2]);
 
-  page.run('setFit()');
+  page.zoom.setFit();
   const button = { closest: (sel) => (sel === 'button' ? {} : null) };
   dbl(page, 500, 350, button);
-  assert.equal(page.get('zoomS'), 1, 'a double-click on a button does not zoom');
+  assert.equal(page.zoom.zoomS, 1, 'a double-click on a button does not zoom');
 });
 
 test('drag pans only while zoomed in, clamped to the stage', async () => {
@@ -242,14 +258,14 @@ test('drag pans only while zoomed in, clamped to the stage', async () => {
   const ptr = (type, x, y, extra = {}) => fire(page, type, { clientX: x, clientY: y, button: 0, pointerId: 1, target: page.el('mainImg'), ...extra });
   ptr('pointerdown', 100, 100);
   assert.equal(page.get('panDrag'), null, 'no drag at fit');
-  page.run('setZoomRel(3, 0.5, 0.5, 500, 350)');
-  const start = [page.get('panX'), page.get('panY')];
+  page.zoom.setZoomRel(3, 0.5, 0.5, 500, 350);
+  const start = [page.zoom.panX, page.zoom.panY];
   ptr('pointerdown', 100, 100);
   assert.equal(page.el('stage').classList.contains('panning'), true);
   ptr('pointermove', 140, 80);
-  assert.deepEqual([page.get('panX'), page.get('panY')], [start[0] + 40, start[1] - 20]);
+  assert.deepEqual([page.zoom.panX, page.zoom.panY], [start[0] + 40, start[1] - 20]);
   ptr('pointermove', 100000, -100000);
-  assert.deepEqual([page.get('panX'), page.get('panY')], [0, 700 - 667 * 3]);
+  assert.deepEqual([page.zoom.panX, page.zoom.panY], [0, 700 - 667 * 3]);
   ptr('pointerup', 0, 0);
   assert.equal(page.get('panDrag'), null);
   assert.equal(page.el('stage').classList.contains('panning'), false);
@@ -269,56 +285,61 @@ test('swipes: more than 48 px changes the photo, never while zoomed in', async (
   ];
   for (const [s, dx, want] of cases) {
     const page = await zoomPage();
-    page.run(`go(1); setZoomRel(${s}, 0.5, 0.5, 500, 350)`);
+    page.view.go(1);
+    page.zoom.setZoomRel(s, 0.5, 0.5, 500, 350);
     fire(page, 'touchstart', { touches: [{ clientX: 300 }] });
     fire(page, 'touchend', { changedTouches: [{ clientX: 300 + dx }] });
-    assert.equal(page.get('curIdx'), want, `zoom ${s}, dx ${dx}`);
+    assert.equal(page.view.curIdx, want, `zoom ${s}, dx ${dx}`);
     assert.equal(page.get('tx'), null);
   }
 });
 
 test('rotation: per photo, four turns remove the entry, kept while paging, gone with a new folder', async () => {
   const page = await zoomPage();
-  const key = () => page.run('current().key');
-  page.run('rotateCurrent(1)');
+  const key = () => page.view.current().key;
+  page.zoom.rotateCurrent(1);
   assert.equal(page.get('rotMap').get(key()), 90);
   assert.equal(page.el('toast').textContent, '↻ 表示を右へ90°回転しました（ファイルは変更されません）');
   assert.deepEqual([page.el('mainImg').style.maxWidth, page.el('mainImg').style.maxHeight], ['700px', '1000px']);
-  page.run('rotateCurrent(-1)');
+  page.zoom.rotateCurrent(-1);
   assert.equal(page.el('toast').textContent, '↺ 表示を左へ90°回転しました（ファイルは変更されません）');
   assert.equal(page.get('rotMap').has(key()), false);
   assert.deepEqual([page.el('mainImg').style.maxWidth, page.el('mainImg').style.maxHeight], ['', '']);
-  for (let i = 0; i < 4; i += 1) page.run('rotateCurrent(-1)');
+  for (let i = 0; i < 4; i += 1) page.zoom.rotateCurrent(-1);
   assert.equal(page.get('rotMap').size, 0, 'four turns back at 0°');
 
-  page.run('setZoomRel(3, 0.5, 0.5, 500, 350); rotateCurrent(1)');
-  assert.equal(page.get('zoomS'), 1, 'a turned photo is shown fitted');
-  page.run('go(1); go(-1)');
-  assert.equal(page.run('rotDeg()'), 90, 'kept while paging');
+  page.zoom.setZoomRel(3, 0.5, 0.5, 500, 350);
+  page.zoom.rotateCurrent(1);
+  assert.equal(page.zoom.zoomS, 1, 'a turned photo is shown fitted');
+  page.view.go(1);
+  page.view.go(-1);
+  assert.equal(page.rotDeg(), 90, 'kept while paging');
   await page.openPhotos(photoFiles(['a.jpg', 'b.jpg']));
-  assert.equal(page.run('rotDeg()'), 0, 'a new folder starts unturned');
+  assert.equal(page.rotDeg(), 0, 'a new folder starts unturned');
   assert.equal(page.el('mainImg').style.maxWidth, '');
 
-  page.run('viewList = []; rotateCurrent(1)');
+  page.el('filterSel').value = 'raw';
+  page.view.applyFilter();
+  page.zoom.rotateCurrent(1);
   assert.equal(page.el('toast').textContent, '回転は写真を表示中のとき使えます');
   assert.equal(page.el('toast').className, 'toast show err');
 });
 
 test('a window resize re-clamps a zoomed view and refits a turned one', async () => {
   const page = await zoomPage();
-  page.run('setZoomRel(3, 0, 0, 0, 0)');
+  page.zoom.setZoomRel(3, 0, 0, 0, 0);
   page.el('stage').clientWidth = 3500;
   for (const fn of page.fakes.window.listeners.resize) fn({});
-  assert.equal(page.get('panX'), (3500 - 3000) / 2, 'the wider stage centres the image');
+  assert.equal(page.zoom.panX, (3500 - 3000) / 2, 'the wider stage centres the image');
   assert.notEqual(page.get('resTimer'), null);
-  page.run('rotateCurrent(1)');
+  page.zoom.rotateCurrent(1);
   page.el('stage').clientHeight = 900;
   for (const fn of page.fakes.window.listeners.resize) fn({});
   assert.equal(page.el('mainImg').style.maxWidth, '900px');
 });
 
 test('the focus centre: focused points, all points when none is focused, the bounding frame of many', async () => {
-  const afFocusCenter = (await zoomPage()).get('afFocusCenter');
+  const { afFocusCenter } = (await zoomPage()).module('viewer/focus-frames');
   const pt = (x, y, focus = false, w = 0.1, h = 0.1) => ({ x, y, w, h, focus });
   const grid = Array.from({ length: 21 }, (_, i) => pt(0.02 + (i % 7) * 0.1, 0.1 + Math.floor(i / 7) * 0.2, i === 3));
   const cases = [

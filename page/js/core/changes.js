@@ -1,8 +1,9 @@
 // Change announcements: state code says what changed instead of calling the screen.
 // Views subscribe with on(): they run in one pass on the next animation frame, each at
 // most once per pass however often and under however many of its topics a change was
-// announced. State that must follow at once (a cache forgetting removed photos)
-// subscribes with follow(): it runs inside announce, before announce returns.
+// announced. State that must follow at once (a cache forgetting removed photos), and the
+// side views that follow the display inside its pass, subscribe with follow(): it runs
+// inside announce, before announce returns.
 
 /**
  * The topics, in one place, with what comes with an announcement.
@@ -15,11 +16,22 @@
  * - panels: a panel changed size under a drag; nothing
  * - cacheCaps: the memory tier's caps of kept images changed; nothing
  * - progress: the folder load or the scan moved on, or its bursts and places grew; nothing
- * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'|'progress'} Topic
+ * - shown: the display drew the current photo; a ShownKind
+ * - stage: what the shown photo looks like or the room around it changed since it was drawn: its
+ *   bitmap loaded, its metadata arrived, its rotation changed, or the stage or side panel took a new
+ *   size or layout (a mode switch, a panel refit, the side sections); nothing
+ * @typedef {'current'|'viewList'|'marks'|'viewMode'|'removed'|'settings'|'panels'|'cacheCaps'|'progress'|'shown'|'stage'} Topic
  */
 export const TOPICS = /** @type {const} */ ([
-  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps', 'progress',
+  'current', 'viewList', 'marks', 'viewMode', 'removed', 'settings', 'panels', 'cacheCaps', 'progress', 'shown', 'stage',
 ]);
+
+/**
+ * What the display drew: 'photo' another photo (or list), at fit with the filmstrip scrolled to it;
+ * 'redrawn' the same photo as it stands (a mark, a preview that arrived); 'kept' a rebuilt list kept
+ * the drawn photo and its files, so its bitmap, zoom and metadata stand; 'none' no current photo.
+ * @typedef {'photo'|'redrawn'|'kept'|'none'} ShownKind
+ */
 
 /** @typedef {Map<Topic, any[]>} Announced what a pass carries: topic → the details announced with it */
 

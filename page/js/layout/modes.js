@@ -1,6 +1,7 @@
 // Window modes: select mode (framed, full interface) and view mode (frameless,
 // the photo only, its controls shown near the edges), and their wiring.
 
+import { announce } from '../core/changes.js';
 import { getSetting, setSetting, takeSetting } from '../core/settings-store.js';
 import { $, click, mainImg, setText, stage } from '../core/dom.js';
 import { logOp } from '../core/log.js';
@@ -13,7 +14,6 @@ import { curIdx, current, go } from '../library/view-list.js';
 import { delCand, picked, toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from '../viewer/resolution.js';
-import { updateLoupe } from '../viewer/loupe.js';
 import { toggleAf, updateAfMarker } from '../viewer/markers.js';
 import { toggleOverlay } from '../viewer/overlay.js';
 import { applyZoom, clampPan, setFit, setZoomRel, toggleFit, zoomS, zoomToFocus } from '../viewer/zoom.js';
@@ -52,7 +52,7 @@ export function setAppMode(mode) {
     applyZoom();
   }
   updateAfMarker();
-  updateLoupe();
+  announce('stage');
 }
 
 function showOnly(id, on) {
@@ -94,11 +94,7 @@ export function syncViewChrome() {
   setText('viewCounter', cur ? `${items.indexOf(cur) + 1} / ${totalPhotosCount()}` : '– / –');
   toggleClass('btnPPin', 'active', getSetting('pillLocked'));
   syncViewVisibility();
-  updateDragRegion();
 }
-
-// Clears the host's window-drag mark from the stage and the main image.
-export function updateDragRegion() {}
 
 const PILL_ZOOM_MIN = 0.2;
 const PILL_ZOOM_MAX = 8;

@@ -5,7 +5,6 @@ import { announce } from '../core/changes.js';
 import { getSetting } from '../core/settings-store.js';
 import { $, filmstrip } from '../core/dom.js';
 import { rotDeg } from '../library/rotations.js';
-import { updateLoupe } from '../viewer/loupe.js';
 import { updateAfMarker } from '../viewer/markers.js';
 import { requestResCheck } from '../viewer/resolution.js';
 import { applyRotFitConstraints, applyZoom, clampPan, setFit, zoomS } from '../viewer/zoom.js';
@@ -83,7 +82,7 @@ export function refreshAfterPanelResize() {
     setFit();
   }
   updateAfMarker();
-  updateLoupe();
+  announce('stage');
   requestResCheck();
 }
 

@@ -1,9 +1,9 @@
 // The side panel's sections: built once from the Japanese headings, then ordered,
 // hidden and capped as the stored layout says.
 
+import { announce } from '../core/changes.js';
 import { getSetting, setSavedForm } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
-import { updateLoupe } from '../viewer/loupe.js';
 import { setSideLayout } from './panels.js';
 import { initSecDrag, initSecResize } from './section-grips.js';
 import { defaultSideLayout, normSideLayout, sideSecIdFromH2 } from './side-layout.js';
@@ -100,6 +100,6 @@ export function applySideLayout() {
   }
   try {
     // the loupe's section may have moved or been hidden
-    updateLoupe();
+    announce('stage');
   } catch (_) { /* the loupe refreshes on its next change */ }
 }

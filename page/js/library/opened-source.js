@@ -36,6 +36,14 @@ export async function learnRootRealPath(fs, path) {
   } catch (_) { /* the path alone is scrubbed */ }
 }
 
+/** The folder came from the browser's folder picker (a handle): its list file is read again when the scan ends. */
+export const pickedFolderOpen = () => Boolean(rootHandle);
+
+/** The opened folder's path as given and with its links resolved, the longer first; none without a path. */
+export function openedFolderPaths() {
+  return [rootPath, rootRealPath].filter(Boolean).sort((a, b) => b.length - a.length);
+}
+
 export function setRootWritable(on) {
   rootWritable = on;
   openedFolder = folderAccess(rootHandle, on, rootPath);

@@ -7,7 +7,7 @@ import { getSetting } from '../core/settings-store.js';
 import { outwardOrder } from '../core/outward.js';
 import { BG_CHUNK, FIRST_LOAD, bgYield } from '../library/background.js';
 import { computeBursts } from '../library/bursts.js';
-import { rootHandle } from '../library/opened-source.js';
+import { pickedFolderOpen } from '../library/opened-source.js';
 import { addToCluster, placeFilter, resetPlaces } from '../library/places.js';
 import { itemByKey, items } from '../library/records.js';
 import { beginScanProgress, endScan, nextScan, scanProgress, scanToken } from '../library/scan-state.js';
@@ -108,7 +108,7 @@ function fileTime(item) {
 /** @param {PhotoItem[]} list the photos the scan has read */
 function finishScan(list) {
   endScan();
-  if (rootHandle) autoLoadFavListFromFolder();
+  if (pickedFolderOpen()) autoLoadFavListFromFolder();
   for (const it of list) if (!it.ts) it.ts = fileTime(it);
   computeBursts();
   announce('progress');

@@ -3,7 +3,7 @@
 // user's own message.
 
 import { current } from '../library/view-list.js';
-import { NO_SOURCE_LABEL, rootPath, rootRealPath, sourceLabel } from '../library/opened-source.js';
+import { NO_SOURCE_LABEL, openedFolderPaths, sourceLabel } from '../library/opened-source.js';
 
 const FOLDER = '[フォルダ]';
 const FILE = '[ファイル]';
@@ -92,8 +92,7 @@ export function scrubFeedbackText(text) {
   let s = text == null ? '' : String(text);
   try {
     // the longer first, so that neither leaves the end of the other behind
-    const folders = [rootPath, rootRealPath].filter(Boolean).sort((a, b) => b.length - a.length);
-    for (const folder of folders) s = replaceStandalone(s, folder, FOLDER);
+    for (const folder of openedFolderPaths()) s = replaceStandalone(s, folder, FOLDER);
     // the fixed text of no source is replaced wherever it stands
     s = sourceLabel === NO_SOURCE_LABEL ? s.split(NO_SOURCE_LABEL).join(FOLDER) : replaceStandalone(s, sourceLabel, FOLDER);
     const cur = current();

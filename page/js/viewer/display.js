@@ -1,6 +1,7 @@
 // Display of the current photo: its bitmap, name, chips and mark buttons, and
 // moving through the view list.
 
+import { announce } from '../core/changes.js';
 import { $, afLayer, afNote, click, mainImg } from '../core/dom.js';
 import { escapeHtml, extOf } from '../core/format.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
@@ -10,18 +11,13 @@ import { current, go } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
 import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlFor } from '../pipeline/caches.js';
 import { fitTargetW } from '../pipeline/decode.js';
-import { revealCurrentTile, syncFilmActive } from '../pipeline/filmstrip.js';
 import { scheduleIdleFull } from '../pipeline/idle-full.js';
-import { preloadAround } from '../pipeline/preload.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
 import { cancelResCheck } from './resolution.js';
-import { resetLoupe, updateLoupe } from './loupe.js';
+import { resetLoupe } from './loupe.js';
 import { initLoupeInput } from './loupe-input.js';
 import { updateAfMarker } from './markers.js';
-import { showExifLoading } from './overlay.js';
 import { setLoadedKey } from './shown-bitmap.js';
-import { updateTopName } from './top-name.js';
-import { readShownMetadata } from './shown-metadata.js';
 import { isFitZoom } from './zoom-math.js';
 import { applyRotFitConstraints, applyZoom, clampPan, restoreZoom, setFit, zoomS } from './zoom.js';
 
@@ -152,13 +148,11 @@ function hideBitmap() {
   clearMainSrc();
 }
 
-function highlightFilmstrip(keepScroll) {
-  syncFilmActive();
-  if (!keepScroll) revealCurrentTile('smooth');
-}
+/** Tells the views that follow the display what it drew. */
+const drew = (/** @type {import('../core/changes.js').ShownKind} */ kind) => announce('shown', kind);
 
 /**
- * Brings every display in line with the current photo.
+ * Brings the display in line with the current photo; the views that follow it hear what it drew.
  * @param {boolean} keepScroll true when the same photo changed (zoom, pan and filmstrip scroll stay)
  */
 export function showCurrent(keepScroll) {
@@ -175,13 +169,11 @@ export function showCurrent(keepScroll) {
   show('filmstrip', items.length > 0);
   if (!item) {
     drawn = null;
-    updateTopName();
-    updateLoupe();
+    drew('none');
     return;
   }
   const name = $('curName');
   if (name) name.textContent = item.displayName;
-  updateTopName();
   const badges = $('badgePair');
   const chips = photoChips(item);
   if (badges) badges.innerHTML = chips;
@@ -200,12 +192,8 @@ export function showCurrent(keepScroll) {
     if (hasImg) showBitmap(item);
     else hideBitmap();
   }
-  highlightFilmstrip(keepScroll);
-  preloadAround();
-  updateLoupe();
-  showExifLoading(item);
-  readShownMetadata(item);
   drawn = { item, jpg: item.jpg, raws: item.raws.length, prevBlob: item.prevBlob, chips };
+  drew(keepScroll ? 'redrawn' : 'photo');
 }
 
 /** The current photo is the record last drawn, with the same files: its bitmap and metadata stand. */
@@ -215,11 +203,10 @@ function keepsDrawnPhoto() {
     && drawn.raws === item.raws.length && drawn.prevBlob === item.prevBlob);
 }
 
-/** A rebuilt list around the same photo: its chips (marks among them), strip place and neighbours follow. */
+/** A rebuilt list around the same photo: its chips (marks among them) follow, and what follows the display. */
 function refreshDrawnPhoto() {
   const item = current();
   if (!item || !drawn) return;
-  updateTopName();
   const badges = $('badgePair');
   const chips = photoChips(item);
   // compared with the chips as written: the translator may have changed the text since
@@ -228,8 +215,7 @@ function refreshDrawnPhoto() {
     syncMarkButtons(item);
     drawn.chips = chips;
   }
-  highlightFilmstrip(false);
-  preloadAround();
+  drew('kept');
 }
 
 /** Records which photo the loaded bitmap belongs to, so the markers follow the picture. */
@@ -244,7 +230,7 @@ function onMainImgLoad() {
     }
   }
   updateAfMarker();
-  updateLoupe();
+  announce('stage');
 }
 
 /**

@@ -39,9 +39,9 @@ const STATUS_FAILED = '元解像度を読み込めませんでした';
 export let loupeOn = false;
 /** The favourites view switched the loupe on, so leaving it switches it off again. */
 export let loupeFavAuto = false;
-/** The zoom every photo starts with; a saved setting. */
-/** @type {LoupeView} */ export let loupeView = freshView(null);
+/** @type {LoupeView} the photo, zoom and centre the loupe shows */ export let loupeView = freshView(null);
 /** @type {LoupeCrop|null} */ export let loupeCrop = null;
+let loupeCropRot = 0; // the display rotation the crop was cut for
 /** @type {ReturnType<typeof setTimeout>|null} */ let loupeTimer = null;
 /** @type {ReturnType<typeof setTimeout>|null} */ let loupeRefreshTimer = null;
 let loupeGen = 0; // a crop decoded for an older generation is dropped
@@ -74,11 +74,6 @@ export function resetLoupe() {
   updateLoupe();
 }
 
-/** Forgets the crop of a photo whose display rotation changed; it is rebuilt turned. */
-export function dropLoupeCropOf(key) {
-  if (loupeCrop && loupeCrop.key === key) loupeCrop = null;
-}
-
 export function syncLoupeBtn() {
   const btn = $('btnLoupe');
   if (btn) btn.classList.toggle('active', loupeOn);
@@ -97,6 +92,12 @@ export function toggleLoupe() {
 follow('viewMode', (/** @type {string} */ viewMode) => {
   if (viewMode === 'fav') enterFavLoupe();
   else leaveFavLoupe();
+});
+
+// The shown photo or the loupe's room changed; a crop cut before a turn is rebuilt turned.
+follow('stage', () => {
+  if (hasCropOf(current()) && loupeCropRot !== rotDeg()) loupeCrop = null;
+  updateLoupe();
 });
 
 /** Switches the loupe on for the favourites view, when it is off. */
@@ -197,6 +198,7 @@ const stillWanted = (gen, it) => loupeOn && gen === loupeGen && current() !== nu
 
 function adoptCrop(crop) {
   loupeCrop = crop;
+  loupeCropRot = rotDeg();
   drawLoupe();
 }
 

@@ -1,10 +1,10 @@
 // The metadata of the shown photo.
 
+import { announce } from '../core/changes.js';
 import { mainImg } from '../core/dom.js';
 import { current } from '../library/view-list.js';
 import { exifLines, setFullDims } from '../metadata/display-lines.js';
 import { mergeOverPreview, parseExif, primaryRawFile, rawCachePrefix } from '../metadata/read.js';
-import { updateLoupe } from './loupe.js';
 import { updateAfMarker } from './markers.js';
 import { showExifLines } from './overlay.js';
 
@@ -47,6 +47,6 @@ export function readShownMetadata(item) {
     const natH = item.fullH || (mainImg && mainImg.naturalHeight) || 0;
     showExifLines(item, exifLines(item, ex, natW, natH));
     updateAfMarker();
-    updateLoupe();
+    announce('stage');
   });
 }

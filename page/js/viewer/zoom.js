@@ -1,11 +1,11 @@
 // Rotation, zoom and pan of the shown photo.
 
+import { announce } from '../core/changes.js';
 import { $, mainImg, stage } from '../core/dom.js';
 import { toast } from '../i18n/toast.js';
 import { rotDeg, rotOf, setRotation } from '../library/rotations.js';
 import { current } from '../library/view-list.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
-import { dropLoupeCropOf, updateLoupe } from './loupe.js';
 import { ensureResolution } from './resolution.js';
 import { afFocusCenter } from './focus-frames.js';
 import { ensureAfOn, syncAfLayer, updateAfMarker } from './markers.js';
@@ -209,10 +209,9 @@ export function rotateCurrent(dir) {
   }
   const deg = (rotOf(item) + (dir > 0 ? 90 : 270)) % 360;
   setRotation(item, deg);
-  dropLoupeCropOf(item.key);
   applyRotFitConstraints();
   setFit();
-  updateLoupe();
+  announce('stage');
   toast(dir > 0
     ? '↻ 表示を右へ90°回転しました（ファイルは変更されません）'
     : '↺ 表示を左へ90°回転しました（ファイルは変更されません）');
