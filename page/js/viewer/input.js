@@ -12,6 +12,7 @@ import { requestResCheck } from './resolution.js';
 import { toggleLoupe } from './loupe.js';
 import { afFocusCenter } from './focus-frames.js';
 import { toggleAf } from './markers.js';
+import { landPresses, navigatePress } from './key-passing.js';
 import { toggleOverlay } from './overlay.js';
 import { isFitZoom, wheelPixels, wheelZoom } from './zoom-math.js';
 import {
@@ -128,14 +129,14 @@ function onStageMouseDown(e) {
  */
 let blockingDialogs = [];
 
-/** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
+/** @type {Record<string, [(e: KeyboardEvent) => void, boolean]>} key value -> [action, default prevented] */
 const KEY_ACTIONS = {
-  ArrowRight: [() => go(1), true],
-  ' ': [() => go(1), true],
-  ArrowLeft: [() => go(-1), true],
-  Backspace: [() => go(-1), true],
-  PageDown: [() => go(10), true],
-  PageUp: [() => go(-10), true],
+  ArrowRight: [(e) => navigatePress(1, e.timeStamp), true],
+  ' ': [(e) => navigatePress(1, e.timeStamp), true],
+  ArrowLeft: [(e) => navigatePress(-1, e.timeStamp), true],
+  Backspace: [(e) => navigatePress(-1, e.timeStamp), true],
+  PageDown: [(e) => navigatePress(10, e.timeStamp), true],
+  PageUp: [(e) => navigatePress(-10, e.timeStamp), true],
   Home: [() => goTo(0), true],
   End: [() => goTo(viewList.length - 1), true],
   Insert: [() => toggleFav(), true],
@@ -157,6 +158,7 @@ const KEY_ACTIONS = {
   G: [() => goGroup(-1), true],
 };
 
+const NAVIGATION_KEYS = new Set(['ArrowRight', ' ', 'ArrowLeft', 'Backspace', 'PageDown', 'PageUp']);
 const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
 
 function onKeyDown(e) {
@@ -182,7 +184,9 @@ function onKeyDown(e) {
   if (!Object.prototype.hasOwnProperty.call(KEY_ACTIONS, e.key)) return;
   const [run, prevent] = KEY_ACTIONS[e.key];
   if (prevent) e.preventDefault();
-  run();
+  // Any other key acts on the photo the presses led to, shown first.
+  if (!NAVIGATION_KEYS.has(e.key)) landPresses();
+  run(e);
 }
 
 /** A clicked button gives the focus back, so Space and Enter never act on it as well. */
