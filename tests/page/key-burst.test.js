@@ -64,13 +64,29 @@ test('a held arrow, 60 presses 33 ms apart: the photos it passes over are never 
   // Photos out of reach of any preload of the start and the landing: decoded only when shown.
   const passedOver = NAMES.slice(20, 55).filter((name) => !seen.has(name));
   assert.deepEqual(passedOver.filter((name) => decodedNames(page).has(name)), [], 'no photo passed over is decoded');
+  press(page, 'Insert', at);
+  page.settle();
+  assert.equal(page.el('curName').textContent, 'p061.jpg', 'a mark key shows the photo it marks at once');
+  assert.deepEqual([...page.get('picked').keys()], ['p061']);
   await drain(page, 200);
   assert.ok(decodedNames(page).has('p061.jpg'), 'the photo landed on is decoded');
-  press(page, 'Insert', at + 500);
   await finishDecodes(page);
-  assert.deepEqual([...page.get('picked').keys()], ['p061']);
-  assert.equal(page.el('curName').textContent, 'p061.jpg');
   assert.equal(shownKeyOf(page), 'p061', 'the stage shows the photo landed on');
+});
+
+test('the photos of a quick double tap both show at once; a held key shows its photo once the presses pause', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(NAMES));
+  const names = [];
+  for (const [i, at] of [1000, 1030, 1060, 1090].entries()) {
+    press(page, 'ArrowRight', at);
+    page.settle();
+    names.push(page.el('curName').textContent);
+    if (i < 3) await drain(page, 30);
+  }
+  assert.deepEqual(names, ['p002.jpg', 'p003.jpg', 'p003.jpg', 'p003.jpg']);
+  await drain(page, 100);
+  assert.equal(page.el('curName').textContent, 'p005.jpg', 'the presses pause: the photo they lead to shows');
 });
 
 test('one decode of the shown photo at a time: photos passed over while it runs are never decoded', async () => {

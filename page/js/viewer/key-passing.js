@@ -7,10 +7,12 @@ import { announce, follow } from '../core/changes.js';
 import { go, stepBy } from '../library/view-list.js';
 import { cancelPreload } from '../pipeline/preload.js';
 
-const PASSING_GAP_MS = 90; // a press this soon after the last one passes the photo it leaves
+const PASSING_GAP_MS = 90; // presses this close together pass photos over
+const PASSING_AFTER = 2; // from the third close press on: a quick double tap still shows both photos
 const FOLLOW_MS = 250; // while passing, the newest photo still shows this often
 
 let lastPressAt = Number.NEGATIVE_INFINITY;
+let closePresses = 0; // presses in a row, each close to the one before
 let shownPressAt = Number.NEGATIVE_INFINITY;
 /** @type {ReturnType<typeof setTimeout>|null} */ let landingTimer = null;
 
@@ -28,17 +30,19 @@ export function landPresses() {
 
 /**
  * One navigation press of d photos, at the time the system gave the key (a
- * press queued while the page was busy keeps its own time). A press soon
- * after the last moves the current photo quietly; the photo shows when the
- * presses pause, and at least every FOLLOW_MS of presses while they go on.
+ * press queued while the page was busy keeps its own time). Within a run of
+ * close presses a press moves the current photo quietly; the photo shows when
+ * the presses pause, and at least every FOLLOW_MS of presses while they go on.
  * Without a time every press shows its photo.
  * @param {number} d
  * @param {number} [pressedAt] the key event's time stamp
  */
 export function navigatePress(d, pressedAt) {
   const stamp = typeof pressedAt === 'number' && Number.isFinite(pressedAt) ? pressedAt : null;
-  const passing = stamp !== null && stamp - lastPressAt >= 0 && stamp - lastPressAt < PASSING_GAP_MS;
+  const close = stamp !== null && stamp - lastPressAt >= 0 && stamp - lastPressAt < PASSING_GAP_MS;
+  closePresses = close ? closePresses + 1 : 0;
   if (stamp !== null) lastPressAt = stamp;
+  const passing = closePresses >= PASSING_AFTER;
   if (!passing || stamp - shownPressAt >= FOLLOW_MS) {
     if (stamp !== null) shownPressAt = stamp;
     go(d);
