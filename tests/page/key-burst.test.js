@@ -111,3 +111,17 @@ test('one decode of the shown photo at a time: photos passed over while it runs 
   await drain(page);
   assert.deepEqual(page.decoder.pending().map((c) => c.name), ['p004.jpg']);
 });
+
+test('a decode of the shown photo that never ends holds the newest photo back for a second at most', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  await page.openPhotos(photoFiles(NAMES));
+  page.run('go(1)');
+  const asked = () => page.decoder.pending().map((c) => c.name);
+  await drain(page, 500);
+  assert.deepEqual([asked().includes('p001.jpg'), asked().includes('p002.jpg')], [true, false], 'the newest waits');
+  await drain(page, 600);
+  assert.ok(asked().includes('p002.jpg'), 'the newest goes ahead');
+  page.decoder.finish(asked().indexOf('p002.jpg'));
+  await drain(page);
+  assert.equal(shownKeyOf(page), 'p002');
+});

@@ -29,6 +29,7 @@ let cacheEpoch = 0;
 export const SIZED_REUSE = 0.98; // a cached copy this close to the asked width is reused
 const REPLACED_REVOKE_MS = 1500; // a replaced copy may still be on screen
 const DECODED_MAX = 64;
+const SHOWN_SLOT_PATIENCE_MS = 1000; // the newest photo's decode waits at most this long for the one before
 
 export const nextStamp = () => { lruClock += 1; return lruClock; };
 const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
@@ -132,7 +133,10 @@ function occupyShownSlot(key, run) {
   const slot = { key };
   shownSlot = slot;
   const decoded = run();
+  // A decode that never ends does not hold the newest photo back for good.
+  const patience = setTimeout(() => free(), SHOWN_SLOT_PATIENCE_MS);
   const free = () => {
+    clearTimeout(patience);
     if (shownSlot !== slot) return;
     shownSlot = null;
     const waiting = waitingShown;
