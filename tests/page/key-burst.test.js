@@ -87,6 +87,15 @@ test('the photos of a quick double tap both show at once; a held key shows its p
   assert.deepEqual(names, ['p002.jpg', 'p003.jpg', 'p003.jpg', 'p003.jpg']);
   await drain(page, 100);
   assert.equal(page.el('curName').textContent, 'p005.jpg', 'the presses pause: the photo they lead to shows');
+  // presses of different keys are no held key: each shows its photo at once
+  const mixed = [];
+  for (const [key, at] of [['ArrowRight', 2000], [' ', 2030], ['ArrowLeft', 2060], ['ArrowRight', 2090], [' ', 2120]]) {
+    press(page, key, at);
+    page.settle();
+    mixed.push(page.el('curName').textContent);
+    await drain(page, 30);
+  }
+  assert.deepEqual(mixed, ['p006.jpg', 'p007.jpg', 'p006.jpg', 'p007.jpg', 'p008.jpg']);
 });
 
 test('one decode of the shown photo at a time: photos passed over while it runs are never decoded', async () => {

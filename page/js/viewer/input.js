@@ -131,12 +131,12 @@ let blockingDialogs = [];
 
 /** @type {Record<string, [(e: KeyboardEvent) => void, boolean]>} key value -> [action, default prevented] */
 const KEY_ACTIONS = {
-  ArrowRight: [(e) => navigatePress(1, e.timeStamp), true],
-  ' ': [(e) => navigatePress(1, e.timeStamp), true],
-  ArrowLeft: [(e) => navigatePress(-1, e.timeStamp), true],
-  Backspace: [(e) => navigatePress(-1, e.timeStamp), true],
-  PageDown: [(e) => navigatePress(10, e.timeStamp), true],
-  PageUp: [(e) => navigatePress(-10, e.timeStamp), true],
+  ArrowRight: [(e) => navigatePress(1, e.key, e.timeStamp), true],
+  ' ': [(e) => navigatePress(1, e.key, e.timeStamp), true],
+  ArrowLeft: [(e) => navigatePress(-1, e.key, e.timeStamp), true],
+  Backspace: [(e) => navigatePress(-1, e.key, e.timeStamp), true],
+  PageDown: [() => go(10), true],
+  PageUp: [() => go(-10), true],
   Home: [() => goTo(0), true],
   End: [() => goTo(viewList.length - 1), true],
   Insert: [() => toggleFav(), true],
@@ -158,10 +158,12 @@ const KEY_ACTIONS = {
   G: [() => goGroup(-1), true],
 };
 
-const NAVIGATION_KEYS = new Set(['ArrowRight', ' ', 'ArrowLeft', 'Backspace', 'PageDown', 'PageUp']);
+const PASSING_KEYS = new Set(['ArrowRight', ' ', 'ArrowLeft', 'Backspace']); // held, they pass photos over
 const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
 
 function onKeyDown(e) {
+  // Any other key ends a run of arrow presses: what it does acts on the photo they led to, shown first.
+  if (!PASSING_KEYS.has(e.key)) landPresses();
   for (const [id, close] of blockingDialogs) {
     const modal = $(id);
     if (modal && !modal.hidden) {
@@ -184,8 +186,6 @@ function onKeyDown(e) {
   if (!Object.prototype.hasOwnProperty.call(KEY_ACTIONS, e.key)) return;
   const [run, prevent] = KEY_ACTIONS[e.key];
   if (prevent) e.preventDefault();
-  // Any other key acts on the photo the presses led to, shown first.
-  if (!NAVIGATION_KEYS.has(e.key)) landPresses();
   run(e);
 }
 
