@@ -141,9 +141,8 @@ function occupyShownSlot(key, run) {
     shownSlot = null;
     const waiting = waitingShown;
     waitingShown = null;
-    if (!waiting) return;
-    if (current() !== waiting.item) dropWaiting(waiting);
-    else occupyShownSlot(waiting.item.key, waiting.run).then(waiting.resolve, waiting.reject);
+    // The newest photo asked for the stage; presses may have moved the current photo on quietly since.
+    if (waiting) occupyShownSlot(waiting.item.key, waiting.run).then(waiting.resolve, waiting.reject);
   };
   decoded.then(free, free);
   return decoded;
