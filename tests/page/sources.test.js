@@ -380,6 +380,24 @@ test('a superseded staged load changes nothing once its token is stale', async (
   assert.deepEqual([page.get('byteLoad').active, page.get('totalOverride')], [false, null]);
 });
 
+test('while the user acts, a merge of the staged load waits for their pause; the order of merges stays', async () => {
+  const host = fakeHost({ folders: { '/busy': numbered(100) } });
+  const page = openPage(host);
+  const spy = spyOnStagedLoad(page);
+  const load = page.run("noteInteraction(); desktopLoadFolder('/busy')");
+  const spin = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
+  const pass = async (ms) => { for (let t = 0; t < ms; t += 10) { page.fakes.clock.advance(10); await spin(); } };
+  await spin();
+  assert.equal(spy().shows.length, 1, 'the first photos show at once');
+  assert.deepEqual(spy().merges.map((m) => m.files), [], 'the merge at 40 files waits');
+  await pass(150);
+  assert.deepEqual(spy().merges.map((m) => m.files), [], 'still within the user\'s action');
+  await pass(150);
+  assert.equal(spy().merges.length > 0 && spy().merges[0].files, 40, 'the pause came: the merge runs');
+  await settle(page, load);
+  assert.deepEqual(spy().merges.map((m) => m.files), [40, 80, 100]);
+});
+
 test('a drop during a staged load stops it: only the dropped files are shown', async () => {
   const host = fakeHost({ folders: { '/old': numbered(100) } });
   const page = openPage(host);

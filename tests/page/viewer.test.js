@@ -128,6 +128,9 @@ test('a cached copy of 98 % shows at once; a smaller one first, then the sharper
   const page = openViewerPage({ autoDecode: false, stage: { w: 1000, h: 700 } });
   const { view, caches } = modulesOf(page);
   await page.openPhotos(photoFiles(names(3)));
+  // the first photo's own decode is done: the shown photo's decodes run one at a time
+  page.decoder.finishAll();
+  await drain(page);
   caches.sizedCache.set('p1', { url: 'blob:big', w: 980, h: 650, t: 0 });
   caches.sizedCache.set('p2', { url: 'blob:small', w: 500, h: 333, t: 0 });
   const before = page.decoder.calls.length;

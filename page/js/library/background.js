@@ -48,10 +48,15 @@ export function noteInteraction() {
   lastInteractAt = Date.now();
 }
 
+/** Whether the user's last action is recent enough that background work waits. */
+export function userIsActing() {
+  return Date.now() - lastInteractAt < YIELD_BUSY_MS;
+}
+
 /** Waits while the user is acting (at most 3 s), then for an idle slot. */
 export async function bgYield() {
   const start = Date.now();
-  while (Date.now() - lastInteractAt < YIELD_BUSY_MS && Date.now() - start < YIELD_MAX_WAIT_MS) {
+  while (userIsActing() && Date.now() - start < YIELD_MAX_WAIT_MS) {
     await sleep(YIELD_POLL_MS);
   }
   await new Promise((resolve) => {

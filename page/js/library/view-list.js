@@ -117,14 +117,23 @@ export function applyFilter(keepKey, keptZoom) {
   announce('viewList', keptZoom);
 }
 
-/** Moves d places through the view list, wrapping at both ends. */
-export function go(d) {
+/**
+ * Moves d places through the view list, wrapping at both ends, without showing
+ * the photo reached: the caller announces the current photo once it lands.
+ * @returns {boolean} whether there was a photo to move to
+ */
+export function stepBy(d) {
   const n = viewList.length;
-  if (!n) return;
+  if (!n) return false;
   if (d > 0) setNavDir(1);
   else if (d < 0) setNavDir(-1);
   setCurIdx((((curIdx + d) % n) + n) % n);
-  announce('current');
+  return true;
+}
+
+/** Moves d places through the view list, wrapping at both ends. */
+export function go(d) {
+  if (stepBy(d)) announce('current');
 }
 
 /** Shows index i of the view list, clamped; the same index returns the photo to fit. */

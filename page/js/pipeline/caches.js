@@ -14,6 +14,12 @@ import { fullCap, sizedCap } from './tiers.js';
 /** @type {Map<string, string>} */ export let urlCache = new Map();
 /** @type {Map<string, SizedImage>} */ export let sizedCache = new Map();
 /** @type {Map<string, {w: number, p: Promise<string|null>}>} */ let sizedPending = new Map();
+/** @type {{key: string}|null} */ let shownSlot = null; // the decode in flight for the photo on screen
+/**
+ * The newest current photo's decode, waiting for shownSlot.
+ * @type {{item: object, record: object, run: () => Promise<string|null>, resolve: (url: string|null) => void, reject: (e: any) => void}|null}
+ */
+let waitingShown = null;
 /** @type {Map<string, HTMLImageElement>} */ let decodedCache = new Map();
 /** @type {Map<string, {img: HTMLImageElement, t: number}>} */ export let fullReady = new Map();
 let lruClock = 0;
@@ -23,6 +29,7 @@ let cacheEpoch = 0;
 export const SIZED_REUSE = 0.98; // a cached copy this close to the asked width is reused
 const REPLACED_REVOKE_MS = 1500; // a replaced copy may still be on screen
 const DECODED_MAX = 64;
+const SHOWN_SLOT_PATIENCE_MS = 1000; // the newest photo's decode waits at most this long for the one before
 
 export const nextStamp = () => { lruClock += 1; return lruClock; };
 const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
@@ -57,6 +64,9 @@ function revokeCachedUrls() {
 export function resetCaches() {
   revokeCachedUrls();
   cacheEpoch += 1;
+  if (waitingShown) waitingShown.resolve(null);
+  waitingShown = null;
+  shownSlot = null;
   urlCache = new Map();
   sizedCache = new Map();
   sizedPending = new Map();
@@ -96,12 +106,52 @@ export function decodeSized(item, targetW) {
   if (!canRenderSized() || !hasDisp(item)) return Promise.resolve(null);
   const epoch = cacheEpoch;
   const record = { w: targetW, p: null };
-  record.p = renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch), (error) => {
+  const run = () => renderSized(item, targetW).then((result) => storeSized(item, record, result, epoch), (error) => {
     if (sizedPending.get(item.key) === record) sizedPending.delete(item.key);
     throw error;
   });
+  record.p = current() === item ? inShownSlot(item, record, run) : run();
   sizedPending.set(item.key, record);
   return record.p;
+}
+
+/**
+ * One decode for the photo on screen at a time: while another photo's runs,
+ * the newest current photo waits for the slot, and one passed over meanwhile
+ * is dropped (null) before it is decoded.
+ * @returns {Promise<string|null>}
+ */
+function inShownSlot(item, record, run) {
+  if (!shownSlot || shownSlot.key === item.key) return occupyShownSlot(item.key, run);
+  if (waitingShown) dropWaiting(waitingShown);
+  return new Promise((resolve, reject) => {
+    waitingShown = { item, record, run, resolve, reject };
+  });
+}
+
+function occupyShownSlot(key, run) {
+  const slot = { key };
+  shownSlot = slot;
+  const decoded = run();
+  // A decode that never ends does not hold the newest photo back for good.
+  const patience = setTimeout(() => free(), SHOWN_SLOT_PATIENCE_MS);
+  const free = () => {
+    clearTimeout(patience);
+    if (shownSlot !== slot) return;
+    shownSlot = null;
+    const waiting = waitingShown;
+    waitingShown = null;
+    // The newest photo asked for the stage; presses may have moved the current photo on quietly since.
+    if (waiting) occupyShownSlot(waiting.item.key, waiting.run).then(waiting.resolve, waiting.reject);
+  };
+  decoded.then(free, free);
+  return decoded;
+}
+
+/** A photo passed over before its turn: no decode, and a later show asks afresh. */
+function dropWaiting(waiting) {
+  if (sizedPending.get(waiting.item.key) === waiting.record) sizedPending.delete(waiting.item.key);
+  waiting.resolve(null);
 }
 
 function storeSized(item, record, result, epoch) {

@@ -10,7 +10,7 @@ import { T, hostFs } from '../host/bridge.js';
 import { splitPath } from '../host/paths.js';
 import { updateStats } from '../layout/counters.js';
 import {
-  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad,
+  bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, userIsActing,
 } from '../library/background.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter, current } from '../library/view-list.js';
@@ -114,6 +114,11 @@ async function desktopLoadFolder(dir, startName) {
       if (startKey && itemByKey(startKey) && !(shownAlready && shownAlready.key === startKey)) applyFilter(startKey);
       autoLoadFavListFromFolder();
     };
+    // A merge never lands between the user's presses: while they act, it waits for their pause.
+    const afterUserPause = async () => {
+      if (userIsActing()) await bgYield();
+      return !stale();
+    };
     const mergeNew = () => {
       mergeLoadedEntries(kept(entries.slice(mergedCount)), label);
       mergedCount = entries.length;
@@ -132,6 +137,7 @@ async function desktopLoadFolder(dir, startName) {
       if (!shown) {
         if (entries.length >= FIRST_CHUNK) showFirst();
       } else if (entries.length % MERGE_EVERY === 0) {
+        if (!(await afterUserPause())) return;
         mergeNew();
         announce('progress');
         await bgYield();
@@ -149,6 +155,7 @@ async function desktopLoadFolder(dir, startName) {
       finishLoad();
       return;
     }
+    if (!(await afterUserPause())) return;
     mergeNew();
     autoLoadFavListFromFolder();
     finishLoad();

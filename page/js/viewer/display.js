@@ -108,8 +108,8 @@ function setMainSrc(url, key) {
   if (mainImg.src !== url) mainImg.src = url;
 }
 
-/** True while item is still the photo that was shown in generation gen. */
-const stillShowing = (item, gen) => gen === dispGen && current() === item;
+/** True while the stage still shows item as in generation gen (presses may have moved the current photo on quietly). */
+const stillShowing = (item, gen) => gen === dispGen && shownKey === item.key;
 
 function showBitmap(item) {
   mainImg.style.display = '';

@@ -12,6 +12,7 @@ import { requestResCheck } from './resolution.js';
 import { toggleLoupe } from './loupe.js';
 import { afFocusCenter } from './focus-frames.js';
 import { toggleAf } from './markers.js';
+import { landPresses, navigatePress } from './key-passing.js';
 import { toggleOverlay } from './overlay.js';
 import { isFitZoom, wheelPixels, wheelZoom } from './zoom-math.js';
 import {
@@ -128,12 +129,12 @@ function onStageMouseDown(e) {
  */
 let blockingDialogs = [];
 
-/** @type {Record<string, [() => void, boolean]>} key value -> [action, default prevented] */
+/** @type {Record<string, [(e: KeyboardEvent) => void, boolean]>} key value -> [action, default prevented] */
 const KEY_ACTIONS = {
-  ArrowRight: [() => go(1), true],
-  ' ': [() => go(1), true],
-  ArrowLeft: [() => go(-1), true],
-  Backspace: [() => go(-1), true],
+  ArrowRight: [(e) => navigatePress(1, e.key, e.timeStamp), true],
+  ' ': [(e) => navigatePress(1, e.key, e.timeStamp), true],
+  ArrowLeft: [(e) => navigatePress(-1, e.key, e.timeStamp), true],
+  Backspace: [(e) => navigatePress(-1, e.key, e.timeStamp), true],
   PageDown: [() => go(10), true],
   PageUp: [() => go(-10), true],
   Home: [() => goTo(0), true],
@@ -157,9 +158,12 @@ const KEY_ACTIONS = {
   G: [() => goGroup(-1), true],
 };
 
+const PASSING_KEYS = new Set(['ArrowRight', ' ', 'ArrowLeft', 'Backspace']); // held, they pass photos over
 const TYPING_TAGS = ['INPUT', 'SELECT', 'TEXTAREA'];
 
 function onKeyDown(e) {
+  // Any other key ends a run of arrow presses: what it does acts on the photo they led to, shown first.
+  if (!PASSING_KEYS.has(e.key)) landPresses();
   for (const [id, close] of blockingDialogs) {
     const modal = $(id);
     if (modal && !modal.hidden) {
@@ -182,7 +186,7 @@ function onKeyDown(e) {
   if (!Object.prototype.hasOwnProperty.call(KEY_ACTIONS, e.key)) return;
   const [run, prevent] = KEY_ACTIONS[e.key];
   if (prevent) e.preventDefault();
-  run();
+  run(e);
 }
 
 /** A clicked button gives the focus back, so Space and Enter never act on it as well. */
