@@ -147,7 +147,7 @@ Operation render(std::shared_ptr<Renders> renders, std::shared_ptr<const FileSco
     const StopToken stop;
     queue(renders, *wanted, stop,
           [scope, launch = renders->launch, path = std::move(*path), options = *options, stop] {
-            if (auto ahead = take_launch_render(launch.get(), *scope, path, options)) return Result<EncodedImage>(*ahead);
+            if (auto ahead = take_launch_render(launch.get(), *scope, path, options)) return Result<EncodedImage>(std::move(*ahead));
             return render_file(*scope, path, options, stop);
           },
           respond);
