@@ -3,6 +3,7 @@
 #include "shell/app_handle.hpp"
 #include "shell/automation.hpp"
 #include "shell/compositing_policy.hpp"
+#include "shell/font_setup.hpp"
 #include "shell/page_features.hpp"
 #include "shell/host_script.hpp"
 #include "shell/navigation_policy.hpp"
@@ -73,6 +74,7 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
   if (!options_.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
 
   const WebsiteDataDirs dirs = website_data_dirs();
+  page_fonts_ = page_font_config(dirs.cache);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -125,6 +127,8 @@ void Application::run(const std::function<void(RunEvent)>& on_run_event) {
 void Application::create_windows() {
   if (!windows_.empty()) return;
   for (const auto& def : context_.windows) {
+    // The web process starts with the view, under the page's font configuration.
+    const FontConfigForChildren fonts(page_fonts_);
     Window w{.label = def.label};
     w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(w.window, def.title.c_str());

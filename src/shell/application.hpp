@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -114,6 +115,8 @@ class Application {
   ApplicationOptions options_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  // The web processes' font configuration, when the page needs one here.
+  std::optional<std::string> page_fonts_;
   std::vector<Window> windows_;
   bool quitting_ = false;
 };

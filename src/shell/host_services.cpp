@@ -16,7 +16,7 @@ std::vector<HostService> host_services(const ServiceContext& context) {
   std::vector<HostService> services;
   services.push_back(dialog_service(context.app, context.scope));
   services.push_back(fs_service(context.scope));
-  services.push_back(image_service(context.scope));
+  services.push_back(image_service(context.scope, context.launch_render));
   services.push_back(metadata_service(context.scope));
   services.push_back(opener_service(context.app));
   services.push_back(process_service(context.app, context.executable, context.arguments));

@@ -8,6 +8,7 @@
 
 #include "config/app_config.hpp"
 #include "core/file_scope.hpp"
+#include "core/head_start_render.hpp"
 #include "core/update_check.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/host_service.hpp"
@@ -21,6 +22,7 @@ struct ServiceContext {
   std::filesystem::path executable;       // the program's own file, read at start-up
   UpdaterSettings updater;                // no update service without a key
   UpdateTransport update_transport;       // how the update service reaches its server
+  std::shared_ptr<HeadStartRender> launch_render = nullptr;  // the launch photo's fit copy made ahead
 };
 
 std::vector<HostService> host_services(const ServiceContext& context);

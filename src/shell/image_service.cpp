@@ -9,6 +9,7 @@
 #include "core/file_ops.hpp"
 #include "core/image_frame.hpp"
 #include "shell/host_service.hpp"
+#include "shell/launch_render.hpp"
 #include "shell/wanted_renders.hpp"
 
 namespace kivrana {
@@ -104,6 +105,7 @@ Result<EncodedImage> render_file(const FileScope& scope, const std::string& path
 
 struct Renders {
   DecodePool pool;
+  std::shared_ptr<HeadStartRender> launch;  // the launch photo's copy made ahead, if any
   // Shared with the pool's tasks, which must not hold the pool itself.
   std::shared_ptr<WantedRenders> wanted = std::make_shared<WantedRenders>();
 };
@@ -144,7 +146,10 @@ Operation render(std::shared_ptr<Renders> renders, std::shared_ptr<const FileSco
     if (!path) return respond(bad_arguments("render: the path is missing"));
     const StopToken stop;
     queue(renders, *wanted, stop,
-          [scope, path = std::move(*path), options = *options, stop] { return render_file(*scope, path, options, stop); },
+          [scope, launch = renders->launch, path = std::move(*path), options = *options, stop] {
+            if (auto ahead = take_launch_render(launch.get(), *scope, path, options)) return Result<EncodedImage>(std::move(*ahead));
+            return render_file(*scope, path, options, stop);
+          },
           respond);
   };
 }
@@ -185,8 +190,9 @@ Operation render_bytes(std::shared_ptr<Renders> renders) {
 
 }  // namespace
 
-HostService image_service(std::shared_ptr<const FileScope> scope) {
+HostService image_service(std::shared_ptr<const FileScope> scope, std::shared_ptr<HeadStartRender> launch) {
   auto renders = std::make_shared<Renders>();
+  renders->launch = std::move(launch);
   return {"image", {{"render", render(renders, scope)}, {"renderBytes", render_bytes(renders)}, {"keep", keep(renders)}}};
 }
 

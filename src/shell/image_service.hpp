@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "core/file_scope.hpp"
+#include "core/head_start_render.hpp"
 #include "shell/host_service.hpp"
 
 namespace kivrana {
 
-HostService image_service(std::shared_ptr<const FileScope> scope);
+// launch: the launch photo's copy made ahead (core/head_start_render.hpp), or null.
+HostService image_service(std::shared_ptr<const FileScope> scope, std::shared_ptr<HeadStartRender> launch = nullptr);
 
 }  // namespace kivrana

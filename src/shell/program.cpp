@@ -24,6 +24,7 @@
 #include "shell/host_services.hpp"
 #include "shell/instance_limit.hpp"
 #include "shell/launch_file.hpp"
+#include "shell/launch_render.hpp"
 #include "shell/setup_hook.hpp"
 
 namespace kivrana {
@@ -87,7 +88,9 @@ int run_program(int argc, char** argv, UpdaterSettings updater, UpdateTransport 
 
   auto scope = std::make_shared<FileScope>();
   allow_launch_folder(*scope, launch_path);
+  const std::optional<std::string> launch_photo = launch_path;
   auto launch = std::make_shared<LaunchFile>(std::move(launch_path));
+  auto launch_render = std::make_shared<HeadStartRender>();
   auto handle = std::make_shared<AppHandle>();
 
   AppBuilder builder;
@@ -99,12 +102,16 @@ int run_program(int argc, char** argv, UpdaterSettings updater, UpdateTransport 
                           std::vector<std::string>(args.begin() + (argc > 0), args.end()),
                           executable,
                           std::move(updater),
-                          std::move(update_transport)};
+                          std::move(update_transport),
+                          launch_render};
   for (auto& service : host_services(services)) builder.service(std::move(service));
   builder.commands([launch](const HostRequest& request) { return command_router(*launch, request); });
 
   auto context = build_context_on_thread(AssetTable({embedded_page()}));
   if (!context) return kStartupFailure;
+  // The page will ask for the launch photo at the window's width: its copy is made meanwhile.
+  if (const auto* main_window = context->window(MAIN_WINDOW_LABEL))
+    start_launch_render(launch_render, scope, launch_photo, main_window->width);
 
   auto app = builder.build(std::move(*context), {.automation = automation});
   if (!app) {

@@ -231,6 +231,40 @@ test('start-up runs its steps in order; the desktop continuation resumes only af
   assert.deepEqual(calls(page), START_ORDER);
 });
 
+test('the launch photo is asked with the memory, and still taken after the memory answer', async () => {
+  let answerMemory;
+  const asked = [];
+  const host = {
+    core: {
+      invoke: (command) => {
+        asked.push(command);
+        if (command === 'total_memory_mb') return new Promise((resolve) => { answerMemory = () => resolve(16384); });
+        return Promise.resolve('/photos/IMG_0001.JPG');
+      },
+    },
+  };
+  const page = recordingPage(undefined, host);
+  page.run('startPage()');
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(asked, ['total_memory_mb', 'get_launch_file']);
+  const before = calls(page).length;
+  assert.ok(!calls(page).includes('openDesktopFile'), 'the launch photo waited for the memory answer');
+  answerMemory();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(calls(page).slice(before),
+    ['onHostMemory', 'applyCacheProfile', 'setAppMode', 'applyTopState', 'syncViewChrome', 'syncFilmUI', 'updateLoupe',
+      'openDesktopFile']);
+});
+
+test('a host that refuses both questions leaves the mode and opens nothing', async () => {
+  const host = { core: { invoke: () => Promise.reject(new Error('refused')) } };
+  const page = recordingPage(undefined, host);
+  page.run('startPage()');
+  const before = calls(page).length;
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(calls(page).slice(before), []);
+});
+
 test('the browser build neither marks the body nor asks a host; unsaved panel fields skip their steps', () => {
   const page = recordingPage(undefined);
   page.run('startPage()');
