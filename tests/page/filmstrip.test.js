@@ -232,6 +232,25 @@ test('the tiles drawn whole and given thumbnails are those within 300 px of view
   assert.deepEqual(asked().slice(before.size), near().filter((key) => !before.has(key)), 'the cache answers the others');
 });
 
+test('batches a build appends beyond view take no space until its last batch', async () => {
+  const frames = [];
+  const page = openViewerPage({ autoDecode: false }, { requestAnimationFrame: (fn) => frames.push(fn) });
+  const frame = () => { for (const fn of frames.splice(0)) fn(); };
+  page.context.__entries = names(200).map((name) => ({ file: jpeg(name), handle: null, relPath: name }));
+  page.film.show(1000);
+  page.run('setItems(buildItems(__entries)); applyFilter(); renderFilmstrip()');
+  const held = () => tiles(page).filter((t) => t.classList.contains('held')).map((t) => Number(t.dataset.idx));
+  const whole = () => tiles(page).filter((t) => !t.classList.contains('far')).map((t) => Number(t.dataset.idx));
+  assert.deepEqual([tiles(page).length, held(), whole()], [80, [], [0, 1, 2, 3, 4, 5, 6]]);
+  frame();
+  assert.deepEqual([tiles(page).length, held()], [160, Array.from({ length: 80 }, (_, i) => 80 + i)]);
+  frame();
+  assert.deepEqual([tiles(page).length, held()], [200, []], 'the last batch lets every tile take its place');
+  assert.deepEqual(whole(), [0, 1, 2, 3, 4, 5, 6]);
+  page.film.scrollTo(204 * 150);
+  assert.deepEqual(whole(), [148, 149, 150, 151, 152, 153, 154, 155, 156]);
+});
+
 test('the host makes about one thumbnail at once per processor, the page its own three at once', async () => {
   for (const [processors, withHost, atOnce] of [[undefined, true, 3], [4, true, 3], [8, true, 7], [16, true, 15],
     [16, false, 3]]) {

@@ -59,7 +59,7 @@ const TILE_WIDTH = 196; // a tile waiting for its landscape thumbnail
 /**
  * The filmstrip's boxes: its children stand in one row after 14 px of
  * padding, 8 px apart, each film.widthOf(child) wide (196 px unless a test
- * says otherwise), moved left by the strip's scrollLeft. The strip takes no
+ * says otherwise; a held tile is not displayed), moved left by the strip's scrollLeft. The strip takes no
  * space until show(width), which tells the size observers watching it;
  * scrollTo(x) scrolls it and fires its scroll event. ResizeObserver is the
  * stand-in the page gets: an observer learns of nothing else.
@@ -89,6 +89,7 @@ function layOutFilmstrip(strip) {
   strip.boxOf = (child) => {
     let left = STRIP_PADDING - strip.scrollLeft;
     for (const kid of strip.children) {
+      if (kid.classList.contains('held')) continue; // not displayed
       const width = film.widthOf(kid);
       if (kid === child) return { left, right: left + width, width };
       left += width + TILE_GAP;

@@ -3,22 +3,23 @@
 // over the row find the first and the last, whatever the folder's size.
 
 /**
- * The indexes [first, last] of the strip's children whose boxes come within
- * margin px of the strip's visible part; null when none does or the strip
- * takes no space (hidden or switched off).
+ * The indexes [first, last] of the first count children of the strip (those
+ * laid out) whose boxes come within margin px of the strip's visible part;
+ * null when none does or the strip takes no space (hidden or switched off).
  * @param {HTMLElement} strip
  * @param {number} margin
+ * @param {number} count
  * @returns {{first: number, last: number}|null}
  */
-export function childrenNearView(strip, margin) {
+export function childrenNearView(strip, margin, count) {
   const kids = strip.children;
-  if (!kids.length || !(strip.clientWidth > 0)) return null;
+  if (!(count > 0) || !(strip.clientWidth > 0)) return null;
   const viewLeft = strip.getBoundingClientRect().left + strip.clientLeft;
   const from = viewLeft - margin;
   const to = viewLeft + strip.clientWidth + margin;
   const box = (/** @type {number} */ i) => kids[i].getBoundingClientRect();
-  const first = firstWhere(kids.length, (i) => box(i).right >= from);
-  const end = firstWhere(kids.length, (i) => box(i).left > to);
+  const first = firstWhere(count, (i) => box(i).right >= from);
+  const end = firstWhere(count, (i) => box(i).left > to);
   return first < end ? { first, last: end - 1 } : null;
 }
 

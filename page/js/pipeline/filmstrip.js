@@ -4,7 +4,9 @@
 // strip of the same composition is never built again. Which tiles are near
 // view is looked up from the scroll position, so a frame costs the same for
 // 100 photos as for 8,000; tiles away from view are drawn as plain boxes of
-// their size (class far).
+// their size (class far), and the batches a build appends beyond view take no
+// space until its last batch (class held), so a batch lays out the tiles in
+// view and not the whole strip again.
 
 import { follow } from '../core/changes.js';
 import { element, filmstrip } from '../core/dom.js';
@@ -32,6 +34,9 @@ export let filmSig = '';
 /** Raised by every build; an older build stops between its batches. */
 export let filmRenderGen = 0;
 const FAR = 'far';
+const HELD = 'held';
+/** The index of the strip's first held child; Infinity while none is held. */
+let heldFrom = Infinity;
 /** The strip's children found near view at the last look; first > last for none. */
 let near = { first: 0, last: -1 };
 let nearLookAsked = false;
@@ -82,6 +87,7 @@ export function renderFilmstrip() {
   filmRenderGen += 1;
   const gen = filmRenderGen;
   near = { first: 0, last: -1 };
+  heldFrom = Infinity;
   if (!viewList.length && !placeholders) {
     filmstrip.replaceChildren(element('div', 'film-empty', '条件に合う写真がありません'));
     return;
@@ -96,17 +102,32 @@ export function renderFilmstrip() {
     for (const end = Math.min(slots, next + TILES_PER_FRAME); next < end; next += 1) {
       batch.push(next < list.length ? makeThumb(list[next], next) : makePlaceholder());
     }
+    const start = filmstrip.children.length;
+    // once the strip's last tile lies beyond view, so do all that follow
+    if (heldFrom === Infinity && start > 0 && near.last < start - 1) heldFrom = start;
     for (const tile of batch) tile.classList.add(FAR);
+    if (heldFrom <= start) for (const tile of batch) tile.classList.add(HELD);
     filmstrip.append(...batch);
-    lookNearView();
+    if (heldFrom > start) lookNearView();
     if (next < slots) {
       nextFrame(buildBatch);
-    } else if (current()) {
+      return;
+    }
+    releaseHeld();
+    if (current()) {
       syncFilmActive();
       revealCurrentTile('auto');
     }
   };
   buildBatch();
+}
+
+/** The build has appended its last batch: the held tiles take their places. */
+function releaseHeld() {
+  const kids = filmstrip.children;
+  for (let i = heldFrom; i < kids.length; i += 1) kids[i].classList.remove(HELD);
+  heldFrom = Infinity;
+  lookNearView();
 }
 
 /**
@@ -117,7 +138,7 @@ export function renderFilmstrip() {
 export function lookNearView() {
   if (!filmstrip) return;
   const kids = filmstrip.children;
-  const found = childrenNearView(filmstrip, THUMB_MARGIN_PX) || { first: 0, last: -1 };
+  const found = childrenNearView(filmstrip, THUMB_MARGIN_PX, Math.min(heldFrom, kids.length)) || { first: 0, last: -1 };
   for (let i = near.first; i <= Math.min(near.last, kids.length - 1); i += 1) {
     if (i < found.first || i > found.last) kids[i].classList.add(FAR);
   }
