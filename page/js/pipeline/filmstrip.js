@@ -135,7 +135,7 @@ function releaseHeld() {
  * whole and asked for their thumbnails in strip order; the tiles that left
  * that part are drawn as plain boxes again.
  */
-export function lookNearView() {
+function lookNearView() {
   if (!filmstrip) return;
   const kids = filmstrip.children;
   const found = childrenNearView(filmstrip, THUMB_MARGIN_PX, Math.min(heldFrom, kids.length)) || { first: 0, last: -1 };
