@@ -65,8 +65,11 @@ function countObjectUrls() {
     return toBlob.call(this, (blob) => { pending -= 1; done(blob); }, ...rest);
   };
   window.__urls = { made, live, pending: () => pending };
-  // No filmstrip tile comes into view: thumbnails, kept for the whole folder by design, stay out of the count.
-  window.IntersectionObserver = class { observe() {} unobserve() {} disconnect() {} };
+  // No filmstrip tile comes into view (the strip reads as taking no width): thumbnails, kept for the
+  // whole folder by design, stay out of the count.
+  document.addEventListener('DOMContentLoaded', () => {
+    Object.defineProperty(document.getElementById('filmstrip'), 'clientWidth', { get: () => 0 });
+  });
   Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 2, configurable: true });
 }
 

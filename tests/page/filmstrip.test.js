@@ -158,16 +158,15 @@ test('the wheel over the strip scrolls it sideways by the larger delta', async (
 
 test('thumbnails are made only for tiles that come into view, a few at once, and once per photo', async () => {
   const page = await stripPage(names(12));
-  const observer = page.visibility.observers.at(-1);
-  assert.equal(observer.options.rootMargin, '300px');
-  assert.equal(observer.options.root, strip(page));
-  assert.equal(observer.observed.size, 12);
-  assert.equal(thumbCalls(page).length, 0, 'nothing in view, nothing decoded');
+  assert.equal(thumbCalls(page).length, 0, 'a strip that takes no space asks for nothing');
 
-  page.visibility.reveal(tiles(page).slice(0, 8));
+  // tile i stands at 14 + 204 i: a strip 1,200 px wide reaches tile 7 (at 1,442) with its 300 px
+  page.film.show(1200);
   await drain(page);
-  assert.equal(observer.observed.size, 4, 'revealed tiles are no longer observed');
-  assert.equal(pendingThumbs(page), 3, 'three renders at once');
+  assert.deepEqual(thumbCalls(page).map((c) => c.name), ['p000.jpg', 'p001.jpg', 'p002.jpg']);
+  page.film.scrollTo(0);
+  await drain(page);
+  assert.equal(pendingThumbs(page), 3, 'three renders at once; a tile looked at again asks for nothing more');
   assert.deepEqual({ ...thumbCalls(page)[0].opts }, { resizeWidth: 192, resizeQuality: 'medium', imageOrientation: 'from-image' });
   settleThumb(page, 'finish');
   await drain(page);
@@ -178,10 +177,9 @@ test('thumbnails are made only for tiles that come into view, a few at once, and
   assert.ok(shown.every((src) => page.urls.live.has(src)), 'each shows its thumbnail');
   assert.equal(page.get('thumbCache').size, 8);
 
-  // a rebuilt strip disconnects the old observer and asks the cache
+  // a rebuilt strip asks the cache
   page.run('forgetFilmSig(); renderFilmstrip()');
-  assert.ok(observer.disconnected);
-  page.visibility.reveal(tiles(page));
+  page.film.show(3000);
   await drain(page);
   assert.deepEqual(tiles(page).slice(0, 8).map((t) => imgOf(t).src), shown);
   assert.equal(thumbCalls(page).length, 8 + 3, 'only the four new ones are made, three at once');
@@ -194,6 +192,63 @@ test('thumbnails are made only for tiles that come into view, a few at once, and
   assert.ok(shown.every((src) => !page.urls.live.has(src)));
   assert.equal(page.get('thumbCache').size, 0);
   assert.equal(page.get('filmSig').startsWith('other#'), true);
+});
+
+test('the tiles drawn whole and given thumbnails are those within 300 px of view, after a scroll, a resize and a list change', async () => {
+  const page = await stripPage(names(60), { options: { autoDecode: true } });
+  // every third tile holds a portrait thumbnail and is narrower
+  page.film.widthOf = (tile) => (Number(tile.dataset.idx) % 3 === 2 ? 89 : 196);
+  const near = () => tiles(page).filter((t) => {
+    const box = t.getBoundingClientRect();
+    return box.right >= -300 && box.left <= strip(page).clientWidth + 300;
+  }).map((t) => t.dataset.key);
+  const whole = () => tiles(page).filter((t) => !t.classList.contains('far')).map((t) => t.dataset.key);
+  const asked = () => thumbCalls(page).map((c) => c.name.replace('.jpg', ''));
+  const shown = () => tiles(page).filter((t) => imgOf(t).src).map((t) => t.dataset.key);
+
+  page.film.show(600);
+  await drain(page);
+  assert.deepEqual(near(), names(5).map((n) => n.replace('.jpg', '')), 'tiles 0 to 4 start before 900 px');
+  assert.deepEqual([whole(), asked(), shown()], [near(), near(), near()], 'at the start');
+
+  page.film.scrollTo(3000);
+  await drain(page);
+  const scrolled = near();
+  assert.ok(scrolled.length > 3 && !scrolled.includes('p004'), scrolled.join());
+  assert.deepEqual(whole(), scrolled, 'after a scroll only the tiles near view are drawn whole');
+  assert.deepEqual(asked(), [...names(5).map((n) => n.replace('.jpg', '')), ...scrolled], 'in strip order');
+
+  page.film.show(1400);
+  await drain(page);
+  assert.deepEqual(whole(), near(), 'after a resize');
+  assert.deepEqual(asked().slice(-(near().length - scrolled.length)), near().slice(scrolled.length));
+
+  const before = new Set(asked());
+  page.run("setSortOrder('name', 'desc'); sortItems(); applyFilter()");
+  await drain(page);
+  assert.equal(tiles(page)[0].dataset.key, 'p059', 'the strip was built again');
+  assert.deepEqual(whole(), near(), 'after a list change');
+  assert.deepEqual(shown(), near(), 'every tile near view shows its thumbnail');
+  assert.deepEqual(asked().slice(before.size), near().filter((key) => !before.has(key)), 'the cache answers the others');
+});
+
+test('batches a build appends beyond view take no space until its last batch', async () => {
+  const frames = [];
+  const page = openViewerPage({ autoDecode: false }, { requestAnimationFrame: (fn) => frames.push(fn) });
+  const frame = () => { for (const fn of frames.splice(0)) fn(); };
+  page.context.__entries = names(200).map((name) => ({ file: jpeg(name), handle: null, relPath: name }));
+  page.film.show(1000);
+  page.run('setItems(buildItems(__entries)); applyFilter(); renderFilmstrip()');
+  const held = () => tiles(page).filter((t) => t.classList.contains('held')).map((t) => Number(t.dataset.idx));
+  const whole = () => tiles(page).filter((t) => !t.classList.contains('far')).map((t) => Number(t.dataset.idx));
+  assert.deepEqual([tiles(page).length, held(), whole()], [80, [], [0, 1, 2, 3, 4, 5, 6]]);
+  frame();
+  assert.deepEqual([tiles(page).length, held()], [160, Array.from({ length: 80 }, (_, i) => 80 + i)]);
+  frame();
+  assert.deepEqual([tiles(page).length, held()], [200, []], 'the last batch lets every tile take its place');
+  assert.deepEqual(whole(), [0, 1, 2, 3, 4, 5, 6]);
+  page.film.scrollTo(204 * 150);
+  assert.deepEqual(whole(), [148, 149, 150, 151, 152, 153, 154, 155, 156]);
 });
 
 test('the host makes about one thumbnail at once per processor, the page its own three at once', async () => {
@@ -210,7 +265,7 @@ test('the host makes about one thumbnail at once per processor, the page its own
     };
     const extra = withHost ? { __HOST__: { core: { invoke: async () => null }, image } } : {};
     const page = await stripPage(names(20), { options: { navigator: { hardwareConcurrency: processors } }, extra });
-    page.visibility.reveal(tiles(page));
+    page.film.show(5000);
     await drain(page);
     const label = `${processors} processors, ${withHost ? 'the host' : 'the page'}`;
     if (withHost) {
@@ -252,7 +307,7 @@ test('a RAW-only tile is made from the small embedded JPEG, then the preview, th
     const page = await stripPage(['r.cr3'], {
       setup: "const r = itemByKey('r'); r.prevBlob = new Blob([new Uint8Array(2)]); r.prevThumbBlob = new Blob([new Uint8Array(1)])",
     });
-    page.visibility.reveal(tiles(page));
+    page.film.show(5000);
     for (const outcome of outcomes) {
       await drain(page);
       settleThumb(page, outcome);
@@ -299,7 +354,7 @@ test('a busy host is asked again for a thumbnail; only a failed decode shows the
   for (const c of cases) {
     const { host, thumbs } = thumbHost(c.failures);
     const page = await stripPage(['a.jpg'], { options: { navigator: { hardwareConcurrency: 2 } }, extra: { __HOST__: host } });
-    page.visibility.reveal(tiles(page));
+    page.film.show(5000);
     await drain(page, 1000);
     if (c.shows === 'thumbnail') assert.ok(!imgOf(tiles(page)[0]).src, `${c.name}: nothing while the host is busy`);
     await drain(page, 2000);

@@ -2,7 +2,7 @@
 // The whole page in a vm context with the facilities the image pipeline
 // needs: a bitmap decoder whose results a test hands out (or that answers at
 // once), canvases that encode, counted object URLs, image elements, a stage
-// of a given size and the runtime's memory hints.
+// of a given size, a filmstrip whose tiles have boxes, and the runtime's memory hints.
 const { createPage, WHOLE_PAGE, pageMarkup } = require('./harness');
 const { documentFromHtml, FakeElement } = require('./fakes');
 
@@ -52,34 +52,51 @@ function makeDecoder(auto) {
   return decoder;
 }
 
+const STRIP_PADDING = 14;
+const TILE_GAP = 8;
+const TILE_WIDTH = 196; // a tile waiting for its landscape thumbnail
+
 /**
- * IntersectionObserver stand-in: nothing comes into view by itself;
- * reveal(elements) reports those of them still observed as intersecting.
+ * The filmstrip's boxes: its children stand in one row after 14 px of
+ * padding, 8 px apart, each film.widthOf(child) wide (196 px unless a test
+ * says otherwise; a held tile is not displayed), moved left by the strip's scrollLeft. The strip takes no
+ * space until show(width), which tells the size observers watching it;
+ * scrollTo(x) scrolls it and fires its scroll event. ResizeObserver is the
+ * stand-in the page gets: an observer learns of nothing else.
+ * @param {FakeElement} strip
  */
-function makeObservers() {
-  const observers = [];
-  class FakeIntersectionObserver {
-    constructor(callback, options) {
-      this.callback = callback;
-      this.options = options;
-      this.observed = new Set();
-      this.disconnected = false;
-      observers.push(this);
-    }
-    observe(el) { this.observed.add(el); }
-    unobserve(el) { this.observed.delete(el); }
-    disconnect() { this.observed.clear(); this.disconnected = true; }
+function layOutFilmstrip(strip) {
+  const watching = [];
+  class ResizeObserver {
+    constructor(callback) { this.callback = callback; }
+    observe(el) { if (el === strip) watching.push(this); }
+    disconnect() {}
   }
-  return {
-    observers,
-    IntersectionObserver: FakeIntersectionObserver,
-    reveal(elements) {
-      for (const observer of observers) {
-        const entries = elements.filter((el) => observer.observed.has(el)).map((target) => ({ target, isIntersecting: true }));
-        if (entries.length) observer.callback(entries, observer);
-      }
+  const film = {
+    ResizeObserver,
+    widthOf: (_child) => TILE_WIDTH,
+    show(width) {
+      strip.clientWidth = width;
+      for (const observer of watching) observer.callback([{ target: strip }], observer);
+    },
+    scrollTo(x) {
+      strip.scrollLeft = x;
+      for (const fn of strip.listeners.scroll || []) fn({});
     },
   };
+  Object.assign(strip, { clientWidth: 0, clientLeft: 0, scrollLeft: 0 });
+  strip.getBoundingClientRect = () => ({ left: 0, right: strip.clientWidth, width: strip.clientWidth });
+  strip.boxOf = (child) => {
+    let left = STRIP_PADDING - strip.scrollLeft;
+    for (const kid of strip.children) {
+      if (kid.classList.contains('held')) continue; // not displayed
+      const width = film.widthOf(kid);
+      if (kid === child) return { left, right: left + width, width };
+      left += width + TILE_GAP;
+    }
+    return { left: 0, right: 0, width: 0 };
+  };
+  return film;
 }
 
 function makeCreateElement() {
@@ -90,6 +107,7 @@ function makeCreateElement() {
       el.toBlob = (done) => { Promise.resolve().then(() => done({ size: 100 })); };
     }
     if (el.tagName === 'IMG') el.decode = () => Promise.resolve();
+    el.getBoundingClientRect = () => (el.parent && el.parent.boxOf ? el.parent.boxOf(el) : { left: 0, right: 0, width: 0 });
     return el;
   };
 }
@@ -126,9 +144,9 @@ function openViewerPage(options = {}, extra = {}) {
   document.createElement = makeCreateElement();
   const urls = makeUrls();
   const decoder = makeDecoder(autoDecode);
-  const visibility = makeObservers();
+  const film = layOutFilmstrip(document.getElementById('filmstrip'));
   const globals = { URL: urls.api, File, Blob, navigator: { languages: ['ja-JP'], ...navigator }, devicePixelRatio,
-    IntersectionObserver: visibility.IntersectionObserver, ...extra };
+    ResizeObserver: film.ResizeObserver, ...extra };
   if (withDecoder) globals.createImageBitmap = decoder.createImageBitmap;
   const page = createPage(WHOLE_PAGE, { document }, globals);
   const el = (id) => document.getElementById(id);
@@ -140,7 +158,7 @@ function openViewerPage(options = {}, extra = {}) {
     el,
     urls,
     decoder,
-    visibility,
+    film,
     /** Opens files through the page's own entry, as a file input does. */
     async openPhotos(files, label = 'test') {
       page.module('sources/replace-source').loadEntries(files.map((file) => ({ file, handle: null, relPath: file.name })), label);

@@ -1,7 +1,12 @@
 // The filmstrip: a tile per photo of the view list in view order, then a
 // placeholder per photo a staged load has still to read. Built 80 tiles per
 // frame; a tile's thumbnail is made once it comes within 300 px of view, and a
-// strip of the same composition is never built again.
+// strip of the same composition is never built again. Which tiles are near
+// view is looked up from the scroll position, so a frame costs the same for
+// 100 photos as for 8,000; tiles away from view are drawn as plain boxes of
+// their size (class far), and the batches a build appends beyond view take no
+// space until its last batch (class held), so a batch lays out the tiles in
+// view and not the whole strip again.
 
 import { follow } from '../core/changes.js';
 import { element, filmstrip } from '../core/dom.js';
@@ -12,6 +17,7 @@ import { totalPhotosCount } from '../library/counters.js';
 import { placeFilter } from '../library/places.js';
 import { compositionFilter, current, isSet, viewList, viewMode } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
+import { childrenNearView } from './film-range.js';
 import { makePlaceholder, makeThumb, tileImage } from './film-tiles.js';
 import { extractRawPreview } from './raw-preview.js';
 import { queueThumbRender, renderThumb, showThumb, thumbCache } from './thumbnails.js';
@@ -27,7 +33,13 @@ const HOST_BUSY_PAUSE_MS = 1000; // before a thumbnail the busy host refused is 
 export let filmSig = '';
 /** Raised by every build; an older build stops between its batches. */
 export let filmRenderGen = 0;
-/** @type {IntersectionObserver|null} */ let thumbObserver = null;
+const FAR = 'far';
+const HELD = 'held';
+/** The index of the strip's first held child; Infinity while none is held. */
+let heldFrom = Infinity;
+/** The strip's children found near view at the last look; first > last for none. */
+let near = { first: 0, last: -1 };
+let nearLookAsked = false;
 /** @type {WeakSet<HTMLImageElement>} images whose thumbnail was asked for, once per tile */
 const thumbAsked = new WeakSet();
 
@@ -74,14 +86,13 @@ export function renderFilmstrip() {
   // Raised first, so a build still under way stops before it appends again.
   filmRenderGen += 1;
   const gen = filmRenderGen;
-  if (thumbObserver) thumbObserver.disconnect();
-  thumbObserver = null;
+  near = { first: 0, last: -1 };
+  heldFrom = Infinity;
   if (!viewList.length && !placeholders) {
     filmstrip.replaceChildren(element('div', 'film-empty', '条件に合う写真がありません'));
     return;
   }
   filmstrip.replaceChildren();
-  thumbObserver = makeThumbObserver();
   const list = viewList;
   const slots = list.length + placeholders;
   let next = 0;
@@ -91,15 +102,19 @@ export function renderFilmstrip() {
     for (const end = Math.min(slots, next + TILES_PER_FRAME); next < end; next += 1) {
       batch.push(next < list.length ? makeThumb(list[next], next) : makePlaceholder());
     }
+    const start = filmstrip.children.length;
+    // once the strip's last tile lies beyond view, so do all that follow
+    if (heldFrom === Infinity && start > 0 && near.last < start - 1) heldFrom = start;
+    for (const tile of batch) tile.classList.add(FAR);
+    if (heldFrom <= start) for (const tile of batch) tile.classList.add(HELD);
     filmstrip.append(...batch);
-    for (const tile of batch) {
-      if (!tile.dataset.key) continue;
-      if (thumbObserver) thumbObserver.observe(tile);
-      else loadThumb(tile);
-    }
+    if (heldFrom > start) lookNearView();
     if (next < slots) {
       nextFrame(buildBatch);
-    } else if (current()) {
+      return;
+    }
+    releaseHeld();
+    if (current()) {
       syncFilmActive();
       revealCurrentTile('auto');
     }
@@ -107,15 +122,42 @@ export function renderFilmstrip() {
   buildBatch();
 }
 
-function makeThumbObserver() {
-  if (typeof IntersectionObserver !== 'function') return null;
-  return new IntersectionObserver((entries, observer) => {
-    for (const entry of entries) {
-      if (!entry.isIntersecting) continue;
-      observer.unobserve(entry.target);
-      loadThumb(/** @type {HTMLElement} */ (entry.target));
-    }
-  }, { root: filmstrip, rootMargin: `${THUMB_MARGIN_PX}px` });
+/** The build has appended its last batch: the held tiles take their places. */
+function releaseHeld() {
+  const kids = filmstrip.children;
+  for (let i = heldFrom; i < kids.length; i += 1) kids[i].classList.remove(HELD);
+  heldFrom = Infinity;
+  lookNearView();
+}
+
+/**
+ * Finds the tiles within 300 px of the strip's visible part: they are drawn
+ * whole and asked for their thumbnails in strip order; the tiles that left
+ * that part are drawn as plain boxes again.
+ */
+function lookNearView() {
+  if (!filmstrip) return;
+  const kids = filmstrip.children;
+  const found = childrenNearView(filmstrip, THUMB_MARGIN_PX, Math.min(heldFrom, kids.length)) || { first: 0, last: -1 };
+  for (let i = near.first; i <= Math.min(near.last, kids.length - 1); i += 1) {
+    if (i < found.first || i > found.last) kids[i].classList.add(FAR);
+  }
+  for (let i = found.first; i <= found.last; i += 1) {
+    const tile = /** @type {HTMLElement} */ (kids[i]);
+    tile.classList.remove(FAR);
+    if (tile.dataset.key) loadThumb(tile);
+  }
+  near = found;
+}
+
+/** lookNearView in the next frame, once however often asked (a thumbnail came and may have moved tiles). */
+function lookNearViewSoon() {
+  if (nearLookAsked) return;
+  nearLookAsked = true;
+  nextFrame(() => {
+    nearLookAsked = false;
+    lookNearView();
+  });
 }
 
 /**
@@ -208,5 +250,11 @@ function onFilmWheel(event) {
 }
 
 export function wireFilmstrip() {
-  if (filmstrip) filmstrip.addEventListener('wheel', onFilmWheel, { passive: false });
+  if (!filmstrip) return;
+  filmstrip.addEventListener('wheel', onFilmWheel, { passive: false });
+  filmstrip.addEventListener('scroll', () => lookNearView(), { passive: true });
+  // a thumbnail's own width moves the tiles after it
+  filmstrip.addEventListener('load', () => lookNearViewSoon(), true);
+  // shown, switched on, or given another width or height
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => lookNearView()).observe(filmstrip);
 }
