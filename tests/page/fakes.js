@@ -51,6 +51,9 @@ class FakeElement {
   setAttribute(name, value) { this.attributes[name] = String(value); }
   getAttribute(name) { return name in this.attributes ? this.attributes[name] : null; }
   removeAttribute(name) { delete this.attributes[name]; }
+  // an image's source reflects its attribute: removing the attribute empties it
+  get src() { return this.attributes.src ?? ''; }
+  set src(url) { this.attributes.src = String(url); }
   addEventListener(type, fn) { (this.listeners[type] ||= []).push(fn); }
   get options() { return this.children.filter((c) => c.tagName === 'OPTION'); }
   append(...nodes) { for (const n of nodes) { n.parent = this; this.children.push(n); } }

@@ -120,7 +120,7 @@ test('a decode result replaces a narrower copy, whose URL is revoked 1.5 s later
   await drain(page);
   page.decoder.finish(0);
   const narrowUrl = await narrow;
-  page.run(`decodedCache.set('a', {})`);
+  page.run(`decodedCache.set('a', document.createElement('img'))`);
   const wide = page.run('decodeSized(item, 2000)');
   await drain(page);
   page.decoder.finish(0);
@@ -211,9 +211,9 @@ test('trimCaches keeps the current photo and respects every cap', async () => {
     for (let i = 0; i < 6; i++) {
       const key = 'p0' + i;
       sizedCache.set(key, { url: URL.createObjectURL({}), w: 900, h: 600, t: i + 1 });
-      decodedCache.set(key, {});
+      decodedCache.set(key, document.createElement('img'));
       urlCache.set(key, URL.createObjectURL({}));
-      fullReady.set(key, { img: {}, t: i + 1 });
+      fullReady.set(key, { img: document.createElement('img'), t: i + 1 });
     }
     curIdx = 0;`); // p00 is current and the oldest
   const liveBefore = page.urls.live.size;
@@ -227,13 +227,55 @@ test('trimCaches keeps the current photo and respects every cap', async () => {
 
   // the pre-decoded images: at most min(fit, 64), the current one may exceed it by one
   page.run(`sizedCap = 100; sizedCache.clear(); decodedCache.clear();
-    for (let i = 0; i < 70; i++) { const key = 'k' + i; sizedCache.set(key, { url: 'u' + i, w: 1, h: 1, t: i + 1 }); decodedCache.set(key, {}); }
-    sizedCache.set('p00', { url: 'cur', w: 1, h: 1, t: 0 }); decodedCache.set('p00', {});`);
+    for (let i = 0; i < 70; i++) { const key = 'k' + i; sizedCache.set(key, { url: 'u' + i, w: 1, h: 1, t: i + 1 }); decodedCache.set(key, document.createElement('img')); }
+    sizedCache.set('p00', { url: 'cur', w: 1, h: 1, t: 0 }); decodedCache.set('p00', document.createElement('img'));`);
   page.run('trimCaches()');
   assert.equal(page.get('decodedCache').size, 65);
   assert.equal(page.get('decodedCache').has('p00'), true);
   assert.equal(page.get('decodedCache').has('k5'), false, 'the six oldest after the current one go');
   assert.equal(page.get('decodedCache').has('k6'), true);
+});
+
+test('an image dropped from the warm or the full-resolution cache lets go of its picture at once', async () => {
+  const drops = [
+    ['a trim past the caps', (page) => page.run('sizedCap = 1; fullCap = 1; trimCaches()')],
+    ['a removed photo', (page) => page.run(`announce('removed', new Set(['p01']))`)],
+    ['a new source', (page) => page.run('resetCaches()')],
+  ];
+  for (const [why, drop] of drops) {
+    const page = openViewerPage();
+    await page.openPhotos(photoFiles(['p00.jpg', 'p01.jpg']));
+    page.run(`sizedCap = 2; fullCap = 2; sizedCache.clear(); decodedCache.clear(); fullReady.clear();
+      sizedCache.set('p00', { url: 'cur', w: 1, h: 1, t: 2 }); sizedCache.set('p01', { url: 'old', w: 1, h: 1, t: 1 });
+      warmDecoded('p00', 'cur'); warmDecoded('p01', 'old');
+      keepFullDecode('p01', 'full-old'); keepFullDecode('p00', 'full-cur');`);
+    const warm = page.run(`decodedCache.get('p01')`);
+    const full = page.run(`fullReady.get('p01').img`);
+    const kept = page.run(`decodedCache.get('p00')`);
+    assert.equal(warm.src, 'old');
+    drop(page);
+    await drain(page);
+    assert.equal(page.get('decodedCache').has('p01'), false, why);
+    assert.equal(warm.src, '', `${why}: the warmed image's source is cleared`);
+    assert.equal(full.src, '', `${why}: the full-resolution image's source is cleared`);
+    if (why !== 'a new source') assert.equal(kept.src, 'cur', `${why}: the current photo's picture stays`);
+  }
+});
+
+test('only the photos within the preload reach stay warmed; those paged past keep their copies', async () => {
+  const page = openViewerPage({ navigator: { deviceMemory: 2 } }); // mid: 4 ahead, 2 behind, 24 kept
+  await page.openPhotos(photoFiles(Array.from({ length: 40 }, (_, i) => `p${String(i).padStart(2, '0')}.jpg`)));
+  const views = page.module('library/view-list');
+  views.goTo(10);
+  await drain(page, 200);
+  const warmedNear10 = page.run(`decodedCache.get('p12')`);
+  assert.ok(warmedNear10 && warmedNear10.src, 'a neighbour of photo 10 is warmed');
+  views.goTo(30);
+  await drain(page, 200);
+  const warm = [...page.get('decodedCache').keys()].sort();
+  assert.deepEqual(warm, ['p28', 'p29', 'p31', 'p32', 'p33', 'p34'], 'the neighbours within reach of photo 30');
+  assert.equal(warmedNear10.src, '', 'the picture warmed for photo 10 is let go');
+  assert.equal(page.get('sizedCache').has('p12'), true, 'its sized copy stays within the cap');
 });
 
 // ---- Preloading -----------------------------------------------------------------------------------

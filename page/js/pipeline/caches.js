@@ -33,6 +33,10 @@ const SHOWN_SLOT_PATIENCE_MS = 1000; // the newest photo's decode waits at most 
 
 export const nextStamp = () => { lruClock += 1; return lruClock; };
 const revokeUrl = (url) => { if (url && hasObjectUrls()) URL.revokeObjectURL(url); };
+// A dropped element lets go of its decoded picture now, not when it is collected.
+const releaseImage = (img) => { if (img) img.removeAttribute('src'); };
+const dropDecoded = (key) => { releaseImage(decodedCache.get(key)); decodedCache.delete(key); };
+const dropFull = (key) => { releaseImage(fullReady.get(key)?.img); fullReady.delete(key); };
 
 /** Object URL of the display source itself (full resolution), made once per photo. */
 export async function urlFor(item) {
@@ -63,6 +67,8 @@ function revokeCachedUrls() {
 /** Revokes and empties every cache for a new source. */
 export function resetCaches() {
   revokeCachedUrls();
+  for (const key of [...decodedCache.keys()]) dropDecoded(key);
+  for (const key of [...fullReady.keys()]) dropFull(key);
   cacheEpoch += 1;
   if (waitingShown) waitingShown.resolve(null);
   waitingShown = null;
@@ -90,8 +96,8 @@ export function forgetCached(key) {
   urlCache.delete(key);
   sizedCache.delete(key);
   sizedPending.delete(key);
-  decodedCache.delete(key);
-  fullReady.delete(key);
+  dropDecoded(key);
+  dropFull(key);
 }
 
 /** Object URL of a copy at least about targetW wide, or null; rejects while the host is busy. */
@@ -168,7 +174,7 @@ function storeSized(item, record, result, epoch) {
     return cached.url;
   }
   sizedCache.set(item.key, { url: result.url, w: result.w, h: result.h, t: nextStamp() });
-  decodedCache.delete(item.key);
+  dropDecoded(item.key);
   trimCaches();
   if (cached) setTimeout(() => revokeUrl(cached.url), REPLACED_REVOKE_MS);
   return result.url;
@@ -194,6 +200,12 @@ export function warmDecoded(key, url) {
   decodedCache.set(key, decodingImage(url));
 }
 
+/** Photos out of the preload's reach keep their sized copies but not their decoded pictures. */
+export function keepWarmOnly(keys) {
+  const wanted = new Set(keys);
+  for (const key of [...decodedCache.keys()]) if (!wanted.has(key)) dropDecoded(key);
+}
+
 const stampOf = (key) => {
   const sc = sizedCache.get(key);
   return sc && sc.t ? sc.t : 0;
@@ -213,18 +225,18 @@ export function trimCaches() {
     for (const key of oldest.slice(0, excess)) {
       revokeUrl(sizedCache.get(key).url);
       sizedCache.delete(key);
-      decodedCache.delete(key);
+      dropDecoded(key);
     }
   }
-  for (const key of decodedCache.keys()) if (!sizedCache.has(key)) decodedCache.delete(key);
+  for (const key of [...decodedCache.keys()]) if (!sizedCache.has(key)) dropDecoded(key);
   const decodedCap = Math.min(sizedCap, DECODED_MAX);
   if (decodedCache.size > decodedCap) {
     const oldest = [...decodedCache.keys()].sort((a, b) => stampOf(a) - stampOf(b));
-    for (const key of oldest.slice(0, decodedCache.size - decodedCap)) if (key !== keep) decodedCache.delete(key);
+    for (const key of oldest.slice(0, decodedCache.size - decodedCap)) if (key !== keep) dropDecoded(key);
   }
   excess = fullReady.size - fullCap;
   if (excess > 0) {
     const oldest = [...fullReady.entries()].filter(([k]) => k !== keep).sort((a, b) => (a[1].t || 0) - (b[1].t || 0));
-    for (const [key] of oldest.slice(0, excess)) fullReady.delete(key);
+    for (const [key] of oldest.slice(0, excess)) dropFull(key);
   }
 }

@@ -1,7 +1,7 @@
 // Preloading: the neighbours of the current photo are decoded ahead at fit size.
 
 import { curIdx, navDir, viewList } from '../library/view-list.js';
-import { decodeSized, trimCaches, warmDecoded } from './caches.js';
+import { decodeSized, keepWarmOnly, trimCaches, warmDecoded } from './caches.js';
 import { fitTargetW, keepHostDecodes } from './decode.js';
 import { extractRawPreview } from './raw-preview.js';
 import { cacheProfile } from './tiers.js';
@@ -34,7 +34,9 @@ export function preloadAround() {
     .filter((it) => it && (it.jpg || it.raws.length));
   // The host's decodes for photos out of this reach are no longer wanted.
   const current = viewList[curIdx];
-  keepHostDecodes([...(current ? [current.key] : []), ...queue.map((it) => it.key)]);
+  const reach = [...(current ? [current.key] : []), ...queue.map((it) => it.key)];
+  keepHostDecodes(reach);
+  keepWarmOnly(reach);
   trimCaches();
   if (!queue.length) return;
   setTimeout(() => {
