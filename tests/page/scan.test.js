@@ -213,3 +213,38 @@ test('the end of the scan applies a picked folder\'s list file again; a source w
     assert.deepEqual([...page.get('picked').keys()], picked ? ['p1'] : [], `picked folder: ${picked}`);
   }
 });
+
+test('chunks that follow each other are shown at most every 100 ms; a chunk before a pause for the user at once', async () => {
+  const page = scanPage();
+  page.context.__shown = [];
+  page.context.__chunks = 0;
+  page.run(`on('progress', () => { if (scanProgress.active) __shown.push([Date.now(), scanProgress.done]); });
+    refreshScanDerived = ((f) => () => { __chunks += 1; f(); })(refreshScanDerived);`);
+  await page.openPhotos(names('p', 200).map((n) => jpeg(n)));
+  await untilScanned(page);
+  const shown = page.get('__shown');
+  const chunks = page.get('__chunks');
+  assert.ok(chunks > 60, `the scan went in ${chunks} chunks`);
+  assert.ok(shown.length > 1 && shown.length <= chunks / 3, `${shown.length} redraws for ${chunks} chunks`);
+  for (let i = 2; i < shown.length; i += 1) assert.ok(shown[i][0] - shown[i - 1][0] >= 100, `redraw ${i} after ${shown[i][0] - shown[i - 1][0]} ms`);
+
+  // a key held from just after a redraw: the chunk read before the pause is on screen during it
+  const held = scanPage();
+  held.context.__shown = [];
+  held.context.__holding = false;
+  held.run(`on('progress', () => {
+    __shown.push(scanProgress.done);
+    if (scanProgress.done >= 50 && !__holding) {
+      __holding = true;
+      noteInteraction();
+      setInterval(noteInteraction, 50);
+    }
+  });`);
+  await held.openPhotos(names('h', 200).map((n) => jpeg(n)));
+  for (let t = 0; t < 5000 && !held.get('__holding'); t += 100) await drain(held, 100);
+  await drain(held, 1000);
+  const waiting = held.get('scanProgress').done;
+  await drain(held, 1000);
+  assert.equal(held.get('scanProgress').done, waiting, 'the scan waits for the pause');
+  assert.equal(held.get('__shown').at(-1), waiting, 'what it read is shown');
+});

@@ -5,7 +5,7 @@
 import { announce, settled } from '../core/changes.js';
 import { getSetting } from '../core/settings-store.js';
 import { outwardOrder } from '../core/outward.js';
-import { BG_CHUNK, FIRST_LOAD, bgYield } from '../library/background.js';
+import { BG_CHUNK, FIRST_LOAD, bgYield, userIsActing } from '../library/background.js';
 import { computeBursts } from '../library/bursts.js';
 import { pickedFolderOpen } from '../library/opened-source.js';
 import { addToCluster, placeFilter, resetPlaces } from '../library/places.js';
@@ -21,6 +21,11 @@ import { extractRawPreview } from './raw-preview.js';
 /** @typedef {import('../library/records.js').PhotoItem} PhotoItem */
 
 const LOOK_AHEAD = 32; // photos whose heads are asked for in one go, ahead of their reads
+// Progress, bursts and places are redrawn at most this often while chunks follow each other: a
+// redraw per chunk asks for a frame per chunk, and where an idle period follows each frame that
+// holds the scan to one chunk per frame.
+const SHOW_EVERY_MS = 100;
+let shownAt = -Infinity;
 
 /** Scans again once a staged load has read every file. */
 export function restartScan() {
@@ -93,9 +98,16 @@ export async function scanOneItem(item, token = scanToken) {
   }
 }
 
-/** The bursts grow with the times read; their list, the places and the progress follow in the render pass. */
+/**
+ * The bursts grow with the times read; their list, the places and the progress follow in the
+ * render pass, at once when the user is acting (the next chunk waits for the pause), else at most
+ * every 100 ms.
+ */
 export function refreshScanDerived() {
   computeBursts();
+  const now = Date.now();
+  if (now - shownAt < SHOW_EVERY_MS && !userIsActing()) return;
+  shownAt = now;
   announce('progress');
 }
 
