@@ -238,10 +238,13 @@ test('a RAW-only photo is shown upright', { timeout: 60_000 }, async () => {
 test('a RAW-only DNG whose first directory is its thumbnail is shown and sized as its preview', { timeout: 60_000 }, async () => {
   await withBrowserBuild(async (page, info) => {
     await page.setInputFiles('#fileInputMulti', [path.join(FIXTURES, 'raw', 'canon_eos_6d.dng')]);
-    // the preview is 1024 × 683: the bitmap is as wide as the stage allows, not the thumbnail's 256 px
+    // the preview is 1024 × 683: the bitmap is as large as the stage fits it, not the thumbnail's 256 px
     const state = () => {
       const img = document.getElementById('mainImg');
-      const want = Math.min(1024, Math.ceil(document.getElementById('stage').clientWidth * devicePixelRatio));
+      const stage = document.getElementById('stage');
+      const fitW = Math.min(Math.ceil(stage.clientWidth * devicePixelRatio),
+        Math.floor((stage.clientHeight * devicePixelRatio * 1024) / 683));
+      const want = Math.min(1024, fitW);
       return { want, width: img.complete ? img.naturalWidth : 0, line: document.getElementById('curMeta').textContent };
     };
     const asPreview = `(${state})().width >= (${state})().want && /1024 × 683 px/.test((${state})().line)`;

@@ -93,6 +93,27 @@ test('fit width: stage width times pixel ratio, larger side when turned, capped 
   }
 });
 
+test('fit width with the proportions known: the size the photo is drawn at, whichever side of the stage limits it', () => {
+  const cases = [
+    // [stage w, stage h, dpr, rotation, fullW, fullH, expected]
+    [1360, 900, 1, 0, 6000, 4000, 1350], // the height limits a 3:2 photo: drawn 1350 × 900, unscaled
+    [1360, 900, 1, 0, 4000, 6000, 600], // an upright photo
+    [1360, 1100, 1, 0, 6000, 4000, 1360], // the width limits
+    [1360, 900, 2, 0, 6000, 4000, 2700],
+    [1360, 900, 1, 90, 6000, 4000, 900], // turned: its width runs down the stage's height
+    [1360, 1200, 1, 270, 4000, 6000, 906], // turned upright photo: 1359 wide on screen, 906 down
+    [1360, 900, 1, 0, 1200, 800, 1200], // never more than the photo
+    [1360, 300, 1, 0, 4000, 6000, 320], // at least 320
+    [0, 0, 1, 0, 6000, 4000, 1280], // hidden stage: no proportions to fit
+  ];
+  for (const [w, h, dpr, rot, fullW, fullH, expected] of cases) {
+    const page = openViewerPage({ stage: { w, h }, devicePixelRatio: dpr });
+    page.run(`setRotation({ key: 'p' }, ${rot})`);
+    const got = page.run(`fitTargetW({ key: 'p', fullW: ${fullW}, fullH: ${fullH} })`);
+    assert.equal(got, expected, JSON.stringify({ w, h, dpr, rot, fullW, fullH }));
+  }
+});
+
 // ---- Fit-size decoding ------------------------------------------------------------------
 
 test('decodeSized reuses a copy of 98 % and a wide enough decode in flight', async () => {

@@ -15,13 +15,24 @@ const FIT_MIN_W = 320;
 const HIDDEN_STAGE_W = 1280;
 export const devicePixelRatioOr1 = () => (typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1);
 
-/** Bitmap width for showing the photo fitted to the stage. */
+/**
+ * Bitmap width for showing the photo fitted to the stage. With the photo's
+ * proportions known, the copy is the size it is drawn at (the stage's height
+ * may be what limits it), so the stage paints it unscaled.
+ */
 export function fitTargetW(item) {
   const sw = stage ? stage.clientWidth || 0 : 0;
   const sh = stage ? stage.clientHeight || 0 : 0;
   const turned = item && (rotOf(item) === 90 || rotOf(item) === 270);
-  const w = (turned ? Math.max(sw, sh) : sw) || HIDDEN_STAGE_W;
-  let t = Math.ceil(w * devicePixelRatioOr1());
+  const dpr = devicePixelRatioOr1();
+  let t;
+  if (sw && sh && item && item.fullW && item.fullH) {
+    // a turned photo's box is limited by the stage's height across and its width down
+    const [boxW, boxH] = turned ? [sh, sw] : [sw, sh];
+    t = Math.min(Math.ceil(boxW * dpr), Math.floor(boxH * dpr * item.fullW / item.fullH));
+  } else {
+    t = Math.ceil(((turned ? Math.max(sw, sh) : sw) || HIDDEN_STAGE_W) * dpr);
+  }
   if (item && item.fullW) t = Math.min(t, item.fullW);
   return Math.max(FIT_MIN_W, t);
 }
