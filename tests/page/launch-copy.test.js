@@ -1,6 +1,7 @@
 'use strict';
 // The launch photo's copy is asked for by its path while its folder is still
-// listed, and the first show takes that copy up instead of asking again.
+// listed, the first show takes that copy up instead of asking again, and that
+// show draws without waiting for another frame.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { openViewerPage, drain } = require('./viewer-page');
@@ -37,8 +38,8 @@ function heldListingHost(listing, { failFirst = false } = {}) {
 }
 
 /** The page, recording every picture it asks the browser to decode ahead, by URL. */
-function launchPage(host) {
-  const page = openViewerPage({}, { __HOST__: host, innerWidth: 1000 });
+function launchPage(host, globals = {}) {
+  const page = openViewerPage({}, { __HOST__: host, innerWidth: 1000, ...globals });
   const doc = page.fakes.document;
   const create = doc.createElement;
   page.decoding = [];
@@ -113,4 +114,29 @@ test('a copy whose photo is not in the listing lets go of its URL', async () => 
   await drain(page, 200);
   assert.equal(page.get('current')().key, 'a001');
   assert.ok(!page.urls.live.has(early[0]), 'revoked once no photo takes it');
+});
+
+test('the staged load\'s first show draws in the frame under way; the load goes on as before', async () => {
+  const { host, release } = heldListingHost(numbered(30));
+  const frames = [];
+  const page = launchPage(host, { requestAnimationFrame: (fn) => frames.push(fn) });
+  const shown = [];
+  const listedAtShow = [];
+  page.module('core/changes').follow('shown', (kind) => {
+    shown.push(kind);
+    listedAtShow.push(page.get('items').length);
+  });
+  page.module('sources/folder-load').openDesktopFile('/shots/a020.jpg');
+  release();
+  // promises only: no frame runs and the clock stands
+  for (let i = 0; i < 50 && !shown.includes('photo'); i += 1) await new Promise((resolve) => setImmediate(resolve));
+  assert.ok(shown.includes('photo'), `shown before any frame: ${shown}`);
+  assert.equal(page.get('current')().key, 'a020');
+  assert.equal(listedAtShow[shown.indexOf('photo')], 9, 'the first show is of the first chunk');
+  for (let i = 0; i < 40; i += 1) {
+    for (const frame of frames.splice(0)) frame(page.fakes.clock.now);
+    await drain(page, 20);
+  }
+  assert.equal(page.get('items').length, 30);
+  assert.equal(page.get('current')().key, 'a020');
 });

@@ -1,6 +1,6 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
-import { announce, follow } from '../core/changes.js';
+import { announce, follow, passNow } from '../core/changes.js';
 import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
@@ -115,6 +115,8 @@ async function desktopLoadFolder(dir, startName) {
       const shownAlready = current();
       if (startKey && itemByKey(startKey) && !(shownAlready && shownAlready.key === startKey)) applyFilter(startKey);
       autoLoadFavListFromFolder();
+      // The first photos draw in the frame under way rather than the next.
+      passNow();
     };
     // A merge never lands between the user's presses: while they act, it waits for their pause.
     const afterUserPause = async () => {
