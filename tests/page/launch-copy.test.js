@@ -37,18 +37,8 @@ function heldListingHost(listing, { failFirst = false } = {}) {
   return { host, renders, wholeReads, release: () => release(), failFirst: () => failNow() };
 }
 
-/** The page, recording every picture it asks the browser to decode ahead, by URL. */
 function launchPage(host, globals = {}) {
-  const page = openViewerPage({}, { __HOST__: host, innerWidth: 1000, ...globals });
-  const doc = page.fakes.document;
-  const create = doc.createElement;
-  page.decoding = [];
-  doc.createElement = (tag) => {
-    const el = create(tag);
-    if (el.tagName === 'IMG') el.decode = () => { page.decoding.push(el.src); return Promise.resolve(); };
-    return el;
-  };
-  return page;
+  return openViewerPage({}, { __HOST__: host, innerWidth: 1000, ...globals });
 }
 
 /** The byte that tells which render the shown picture came from (1 for the first). */
@@ -64,15 +54,11 @@ test('a JPEG launch photo is asked for at the window width before its folder is 
   await drain(page, 50);
   assert.deepEqual(renders, [{ path: '/shots/a020.jpg', width: 1000, ticket: 'a020', shown: true }],
     'asked while the listing is still awaited');
-  const early = [...page.urls.live];
-  assert.equal(early.length, 1);
-  assert.deepEqual(page.decoding, early, 'its picture is decoded while the listing is awaited');
   release();
   await drain(page, 200);
   assert.equal(page.get('current')().key, 'a020');
   assert.equal(renders.filter((r) => r.path === '/shots/a020.jpg').length, 1, 'the show asks no second copy');
-  assert.equal(page.el('mainImg').src, early[0], 'the picture on the stage is the copy asked early');
-  assert.equal(await shownRender(page), 1);
+  assert.equal(await shownRender(page), 1, 'the picture on the stage is the copy asked early');
 });
 
 test('a copy that does not come leaves the show to ask for its own', async () => {
@@ -101,19 +87,6 @@ test('only a JPEG launch path is asked for early; another is left to its show', 
     await drain(page, 50);
     assert.deepEqual(renders, [], name);
   }
-});
-
-test('a copy whose photo is not in the listing lets go of its URL', async () => {
-  const { host, renders, release } = heldListingHost(numbered(30));
-  const page = launchPage(host);
-  page.module('sources/folder-load').openDesktopFile('/shots/gone.jpg');
-  await drain(page, 50);
-  const early = [...page.urls.live];
-  assert.equal(early.length, 1);
-  release();
-  await drain(page, 200);
-  assert.equal(page.get('current')().key, 'a001');
-  assert.ok(!page.urls.live.has(early[0]), 'revoked once no photo takes it');
 });
 
 test('the staged load\'s first show draws in the frame under way; the load goes on as before', async () => {

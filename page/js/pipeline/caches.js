@@ -126,23 +126,16 @@ export function decodeSized(item, targetW) {
  * when that copy does not come, the photo's own decode follows.
  * @param {any} item @param {number} w
  * @param {Promise<{url: string, w: number, h: number}|null>} copy
- * @returns {Promise<string|null>} the URL the photo's copy ends with
  */
 export function adoptSized(item, w, copy) {
   const epoch = cacheEpoch;
   const record = { w, p: /** @type {Promise<string|null>} */ (Promise.resolve(null)) };
   record.p = copy.then((result) => {
-    if (result || epoch !== cacheEpoch) {
-      const url = storeSized(item, record, result, epoch);
-      // A copy made ahead is being decoded: the caches keep a picture of it.
-      if (url) warmDecoded(item.key, url);
-      return url;
-    }
+    if (result || epoch !== cacheEpoch) return storeSized(item, record, result, epoch);
     if (sizedPending.get(item.key) === record) sizedPending.delete(item.key);
     return decodeSized(item, fitTargetW(item));
   });
   sizedPending.set(item.key, record);
-  return record.p;
 }
 
 /**
@@ -204,8 +197,7 @@ function storeSized(item, record, result, epoch) {
   return result.url;
 }
 
-/** An image element of url whose picture the browser decodes now, off the page's thread where it can. */
-export function decodingImage(url) {
+function decodingImage(url) {
   const img = document.createElement('img');
   img.decoding = 'async';
   img.src = url;
