@@ -64,3 +64,17 @@ test('settled resolves after the pass, and after a pass that a subscriber announ
   assert.deepEqual(plain(page.context.seen), ['list', 'current'], 'the pass the first one announced ran too');
   assert.equal(await page.run('settled().then(() => 1)'), 1, 'nothing pending: at once');
 });
+
+test('passNow runs the announced pass at once; the frame it was due at runs it no second time', () => {
+  const page = channel();
+  page.run(`on('viewList', () => log.push('list'));
+    announce('viewList');
+    passNow();`);
+  assert.deepEqual(page.log(), ['list'], 'the pass before passNow returns');
+  page.settle();
+  page.run('passNow()');
+  assert.deepEqual(page.log(), ['list'], 'nothing pending: nothing runs again');
+  page.run("announce('viewList')");
+  page.settle();
+  assert.deepEqual(page.log(), ['list', 'list'], 'a later announcement has its own pass');
+});

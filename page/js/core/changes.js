@@ -121,6 +121,11 @@ function runPass() {
   if (failure) throw failure;
 }
 
+/** Runs the pass of what was announced now, not at the next frame: for a change nothing should wait to draw. */
+export function passNow() {
+  if (scheduled) runPass();
+}
+
 /** Resolves once nothing announced waits for its pass. */
 export function settled() {
   if (!scheduled) return Promise.resolve();

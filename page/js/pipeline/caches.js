@@ -5,7 +5,7 @@
 import { follow } from '../core/changes.js';
 import { fileBlob } from '../host/host-file.js';
 import { current } from '../library/view-list.js';
-import { canRenderSized, hasObjectUrls, renderSized } from './decode.js';
+import { canRenderSized, fitTargetW, hasObjectUrls, renderSized } from './decode.js';
 import { dispFile, hasDisp } from './raw-preview.js';
 import { fullCap, sizedCap } from './tiers.js';
 
@@ -119,6 +119,23 @@ export function decodeSized(item, targetW) {
   record.p = current() === item ? inShownSlot(item, record, run) : run();
   sizedPending.set(item.key, record);
   return record.p;
+}
+
+/**
+ * Takes a copy asked for before the photo was listed as its pending copy of width w;
+ * when that copy does not come, the photo's own decode follows.
+ * @param {any} item @param {number} w
+ * @param {Promise<{url: string, w: number, h: number}|null>} copy
+ */
+export function adoptSized(item, w, copy) {
+  const epoch = cacheEpoch;
+  const record = { w, p: /** @type {Promise<string|null>} */ (Promise.resolve(null)) };
+  record.p = copy.then((result) => {
+    if (result || epoch !== cacheEpoch) return storeSized(item, record, result, epoch);
+    if (sizedPending.get(item.key) === record) sizedPending.delete(item.key);
+    return decodeSized(item, fitTargetW(item));
+  });
+  sizedPending.set(item.key, record);
 }
 
 /**

@@ -1,6 +1,6 @@
 // Desktop sources: the folder dialog, the launch photo and the staged folder load.
 
-import { announce, follow } from '../core/changes.js';
+import { announce, follow, passNow } from '../core/changes.js';
 import { isPhotoName } from '../core/extensions.js';
 import { baseOf } from '../core/format.js';
 import { outwardOrder } from '../core/outward.js';
@@ -15,6 +15,7 @@ import {
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter, current } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
+import { askLaunchCopy, takeLaunchCopy } from '../pipeline/launch-copy.js';
 import { restartScan } from '../pipeline/scan.js';
 import { autoLoadFavListFromFolder, flushFavListSave, preloadFavListFromFolder } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
@@ -105,6 +106,7 @@ async function desktopLoadFolder(dir, startName) {
       const startKey = startName ? photoKey(startName) : null;
       // The start photo is the first shown, so no decode is spent on a photo passed at once.
       loadEntries(entries.slice(), label, folderTotal, startKey);
+      takeLaunchCopy(startKey ? itemByKey(startKey) : null);
       dropFromStagedLoad = (keys) => { for (const key of keys) dropped.add(key); };
       resumeByteLoad(folderTotal);
       renderFilmstrip(); // with placeholders for the photos still to read
@@ -113,6 +115,8 @@ async function desktopLoadFolder(dir, startName) {
       const shownAlready = current();
       if (startKey && itemByKey(startKey) && !(shownAlready && shownAlready.key === startKey)) applyFilter(startKey);
       autoLoadFavListFromFolder();
+      // The first photos draw in the frame under way rather than the next.
+      passNow();
     };
     // A merge never lands between the user's presses: while they act, it waits for their pause.
     const afterUserPause = async () => {
@@ -172,6 +176,8 @@ export function openDesktopFile(path) {
   if (!path) return;
   const { dir, name } = splitPath(String(path));
   if (!dir) return;
+  // The photo's copy is made while its folder is listed.
+  askLaunchCopy(String(path));
   desktopLoadFolder(dir, name);
 }
 
