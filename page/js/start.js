@@ -21,7 +21,7 @@ import { current } from './library/view-list.js';
 import { closeBulkDialog, wireBulkCopy } from './marks/bulk-copy.js';
 import { closeDelDialog, wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
-import { renderFilmstrip, revealCurrentTile, syncFilmActive, wireFilmstrip } from './pipeline/filmstrip.js';
+import { renderFilmstrip, revealCurrentTileSoon, syncFilmActive, wireFilmstrip } from './pipeline/filmstrip.js';
 import { preloadAround } from './pipeline/preload.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
@@ -72,7 +72,7 @@ function followTheDisplay() {
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind === 'none') return;
     syncFilmActive();
-    if (kind !== 'redrawn') revealCurrentTile('smooth');
+    if (kind !== 'redrawn') revealCurrentTileSoon();
   });
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind !== 'none') preloadAround();
