@@ -13,6 +13,7 @@ import { refreshAfterPanelResize } from './layout/panel-sizes.js';
 import { syncSplitter } from './layout/panels.js';
 import { initSidebarSections } from './layout/side-sections.js';
 import { initPanelSplitters } from './layout/splitters.js';
+import { syncViewLoadIndicator } from './layout/view-hover.js';
 import { updateLoadIndicator } from './library/background.js';
 import { renderBursts, wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
@@ -62,6 +63,7 @@ export function wireChanges() {
     renderBursts();
     renderPlaces();
     updateLoadIndicator();
+    syncViewLoadIndicator();
   });
   followTheDisplay();
 }
