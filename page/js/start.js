@@ -13,6 +13,7 @@ import { refreshAfterPanelResize } from './layout/panel-sizes.js';
 import { syncSplitter } from './layout/panels.js';
 import { initSidebarSections } from './layout/side-sections.js';
 import { initPanelSplitters } from './layout/splitters.js';
+import { syncViewLoadIndicator } from './layout/view-hover.js';
 import { updateLoadIndicator } from './library/background.js';
 import { renderBursts, wireBurstJumps } from './library/bursts.js';
 import { initSortFilterUI, wireCompositionFilter } from './library/controls.js';
@@ -21,7 +22,7 @@ import { current } from './library/view-list.js';
 import { closeBulkDialog, wireBulkCopy } from './marks/bulk-copy.js';
 import { closeDelDialog, wireDeleteDialog } from './marks/delete-dialog.js';
 import { wireMarks } from './marks/list-actions.js';
-import { renderFilmstrip, revealCurrentTile, syncFilmActive, wireFilmstrip } from './pipeline/filmstrip.js';
+import { renderFilmstrip, revealCurrentTileSoon, syncFilmActive, wireFilmstrip } from './pipeline/filmstrip.js';
 import { preloadAround } from './pipeline/preload.js';
 import { applyCacheProfile } from './pipeline/tiers.js';
 import { wireDropTarget, wireSources } from './sources/pickers.js';
@@ -62,6 +63,7 @@ export function wireChanges() {
     renderBursts();
     renderPlaces();
     updateLoadIndicator();
+    syncViewLoadIndicator();
   });
   followTheDisplay();
 }
@@ -72,7 +74,7 @@ function followTheDisplay() {
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind === 'none') return;
     syncFilmActive();
-    if (kind !== 'redrawn') revealCurrentTile('smooth');
+    if (kind !== 'redrawn') revealCurrentTileSoon();
   });
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind !== 'none') preloadAround();

@@ -39,6 +39,29 @@ test('markers wait for the photo\'s own bitmap and its metadata', async () => {
   assert.deepEqual([r.layer.hidden, r.frames.length, r.note], [true, 0, null], 'another photo\'s bitmap on the stage');
 });
 
+test('the same frames drawn again leave the layer as it stands; another photo clears it', async () => {
+  const page = await shownPage();
+  const layer = page.el('afLayer');
+  let writes = 0;
+  const replace = layer.replaceChildren.bind(layer);
+  layer.replaceChildren = (...nodes) => { writes += 1; replace(...nodes); };
+  const af = { display: [pt(0.3, 0.4, 0.1, 0.1), pt(0.6, 0.5, 0.02, 0.02, false)] };
+  draw(page, { af });
+  assert.equal(writes, 1);
+  const first = layer.children[0];
+  draw(page, { af });
+  page.markers.updateAfMarker();
+  assert.equal(writes, 1, 'an unchanged redraw writes nothing');
+  assert.equal(layer.children[0], first);
+  Object.assign(page.el('mainImg'), { offsetWidth: 300, offsetHeight: 200 });
+  draw(page, { af });
+  assert.equal(writes, 2, 'a frame of another size is drawn again');
+  assert.equal(layer.children[1].className, 'af-point selected');
+  page.view.goTo(2);
+  await drain(page);
+  assert.deepEqual([writes, layer.hidden, layer.children.length], [3, true, 0], 'another photo takes the frames away');
+});
+
 test('the note says why no frame is drawn', async () => {
   const page = await shownPage();
   const cases = [

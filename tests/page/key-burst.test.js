@@ -134,3 +134,16 @@ test('a decode of the shown photo that never ends holds the newest photo back fo
   await drain(page);
   assert.equal(shownKeyOf(page), 'p002');
 });
+
+test('a press at a calm pace draws its photo in the key\'s own task, before any frame', async () => {
+  const page = openViewerPage();
+  await page.openPhotos(photoFiles(NAMES.slice(0, 5)));
+  await drain(page);
+  const names = [];
+  for (let i = 0; i < 3; i++) {
+    press(page, 'ArrowRight', 1000 + i * 300);
+    names.push(page.el('curName').textContent);
+    await drain(page, 300);
+  }
+  assert.deepEqual(names, ['p002.jpg', 'p003.jpg', 'p004.jpg']);
+});

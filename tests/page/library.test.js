@@ -232,7 +232,7 @@ test('the load indicator shows the folder load before the scan, with an exact wh
   const page = openPage();
   page.fakes.document.addElement('viewLoadIndicator', { hidden: true });
   const show = (setup) => {
-    page.run(`${setup}; updateLoadIndicator();`);
+    page.run(`${setup}; updateLoadIndicator(); syncViewLoadIndicator();`);
     const top = page.el('loadIndicator');
     assert.equal(top.hidden, page.el('viewLoadIndicator').hidden);
     return top.hidden ? null : top.textContent;
@@ -248,6 +248,21 @@ test('the load indicator shows the folder load before the scan, with an exact wh
   for (const [bytes, scan, text] of cases) {
     assert.equal(show(`byteLoad = ${bytes}; scanProgress = ${scan}`), text, `${bytes} ${scan}`);
   }
+});
+
+test('in view mode the bar\'s load indicator is written while its bar shows, and brought up to date when it appears', () => {
+  const page = openPage();
+  const indicator = page.fakes.document.addElement('viewLoadIndicator', { hidden: true });
+  const bar = page.fakes.document.addElement('viewTopBar');
+  page.module('layout/app-mode').setAppModeValue('view');
+  page.run('byteLoad = {active:true,done:29,total:100}; updateLoadIndicator(); syncViewLoadIndicator();');
+  assert.deepEqual([indicator.hidden, indicator.textContent], [true, ''], 'under the hidden bar nothing is written');
+  assert.equal(page.el('loadIndicator').textContent, '読み込み中 … 29 / 100 枚（29%）');
+  page.module('layout/view-hover').onTopEdgeEnter();
+  assert.equal(bar.classList.contains('show'), true);
+  assert.deepEqual([indicator.hidden, indicator.textContent], [false, '読み込み中 … 29 / 100 枚（29%）'], 'the bar shows it at once');
+  page.run('byteLoad = {active:false,done:0,total:0}; updateLoadIndicator(); syncViewLoadIndicator();');
+  assert.equal(indicator.hidden, true, 'while the bar shows it follows the load');
 });
 
 test('bgYield waits while the user\'s last action is recent, at most 3 s, then a short timer', async () => {

@@ -82,19 +82,20 @@ async function pageShowingB() {
     readShownMetadata = ((read) => (item) => { redraw.reads += 1; read(item); })(readShownMetadata);`);
   const writes = {
     badge: countWrites(page.el('badgePair'), 'innerHTML'),
-    afLayer: countWrites(page.el('afLayer'), 'innerHTML'),
+    afLayer: countCalls(page.el('afLayer'), 'replaceChildren'),
     src: countWrites(page.el('mainImg'), 'src'),
+    topName: countWrites(page.el('folderName'), 'textContent'),
   };
   page.redrawn = () => {
     const { fits, zooms, reads } = page.context.redraw;
-    return { fits, zooms, reads, badge: writes.badge.n, afLayer: writes.afLayer.n, src: writes.src.n };
+    return { fits, zooms, reads, badge: writes.badge.n, afLayer: writes.afLayer.n, src: writes.src.n, topName: writes.topName.n };
   };
   return page;
 }
 
 const entries = (names) => names.map((name) => ({ file: new File([new Uint8Array(16)], name), handle: null, relPath: name }));
 const merge = (page, names) => page.module('sources/replace-source').mergeLoadedEntries(entries(names), 'test');
-const NOTHING = { fits: 0, zooms: 0, reads: 0, badge: 0, afLayer: 0, src: 0 };
+const NOTHING = { fits: 0, zooms: 0, reads: 0, badge: 0, afLayer: 0, src: 0, topName: 0 };
 
 test('a rebuilt list that keeps the shown photo and its files leaves its display; one that changes it redraws it', async () => {
   const cases = [
@@ -118,7 +119,8 @@ test('a rebuilt list that keeps the shown photo and its files leaves its display
     assert.equal(page.module('library/view-list').current().key, shown, name);
     const redrawn = page.redrawn();
     if (drawnAgain) {
-      assert.ok(redrawn.fits >= 1 && redrawn.reads >= 1 && redrawn.afLayer >= 1 && redrawn.badge >= 1, `${name}: ${JSON.stringify(redrawn)}`);
+      // (the focus layer, empty for these photos, is left alone)
+      assert.ok(redrawn.fits >= 1 && redrawn.reads >= 1 && redrawn.badge >= 1, `${name}: ${JSON.stringify(redrawn)}`);
     } else {
       // the chips are written again only when they read differently (a burst member's place in its group)
       const badge = page.el('badgePair').innerHTML === chips ? 0 : 1;

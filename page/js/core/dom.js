@@ -20,7 +20,8 @@ export function click(id, fn) {
 /** Sets the text of the element with id, when the page has it. */
 export function setText(id, text) {
   const el = $(id);
-  if (el) el.textContent = String(text);
+  // The same text is left alone: a rewrite repaints the element and whatever lies under it.
+  if (el && el.textContent !== String(text)) el.textContent = String(text);
 }
 
 /** A new element of the tag and class holding the text (as text, never as markup). */

@@ -3,6 +3,7 @@
 import { getSetting } from '../core/settings-store.js';
 import { $ } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
+import { writeLoadIndicator } from '../library/background.js';
 import { appMode } from './app-mode.js';
 
 const TOP_ZONE_PX = 56;
@@ -20,6 +21,18 @@ const showIf = (id, on) => {
 export function syncViewVisibility() {
   for (const id of ['viewTopBar', 'viewCorner', 'viewWinBtns']) showIf(id, viewHover.top);
   showIf('viewPillBar', getSetting('pillLocked') || viewHover.pill);
+  syncViewLoadIndicator();
+}
+
+/**
+ * The view-mode bar's load indicator, written while that bar shows and brought up to date when
+ * it appears: a change under the hidden bar would repaint the whole stage with every chunk.
+ */
+export function syncViewLoadIndicator() {
+  const el = $('viewLoadIndicator');
+  const bar = $('viewTopBar');
+  if (!el || (appMode === 'view' && bar && !bar.classList.contains('show'))) return;
+  writeLoadIndicator(el);
 }
 
 const pageHeight = () => window.innerHeight || document.documentElement.clientHeight || 0;

@@ -76,13 +76,15 @@ function loadIndicatorText() {
   return `読み込み中 … ${p.done} / ${p.total} 枚（${percent}%）`;
 }
 
-/** Writes both load indicators; the render pass calls it once for all progress announced since the last. */
-export function updateLoadIndicator() {
+/** Writes the load indicator's text into el, hidden while nothing loads. */
+export function writeLoadIndicator(/** @type {HTMLElement} */ el) {
   const text = loadIndicatorText();
-  for (const id of ['loadIndicator', 'viewLoadIndicator']) {
-    const el = $(id);
-    if (!el) continue;
-    el.hidden = !text;
-    if (text && el.textContent !== text) el.textContent = text;
-  }
+  el.hidden = !text;
+  if (text && el.textContent !== text) el.textContent = text;
+}
+
+/** Writes the top bar's load indicator; the render pass calls it once for all progress announced since the last. */
+export function updateLoadIndicator() {
+  const el = $('loadIndicator');
+  if (el) writeLoadIndicator(el);
 }

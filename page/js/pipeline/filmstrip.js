@@ -228,11 +228,27 @@ export function syncFilmActive() {
  * Scrolls the current photo's tile into view, centred along the strip.
  * @param {ScrollBehavior} behavior
  */
-export function revealCurrentTile(behavior) {
+function revealCurrentTile(behavior) {
   if (!filmstrip || typeof filmstrip.querySelector !== 'function') return;
   const cur = current();
   const tile = cur ? filmstrip.querySelector(`.thumb[data-key="${CSS.escape(cur.key)}"]`) : null;
   if (tile) tile.scrollIntoView({ block: 'nearest', inline: 'center', behavior });
+}
+
+let revealAsked = false;
+
+/**
+ * Scrolls the current tile into view smoothly in the next frame: a scroll started in the
+ * task that shows a photo makes WebKit without compositing hold that photo's frame for
+ * its scroll-animation clock.
+ */
+export function revealCurrentTileSoon() {
+  if (revealAsked) return;
+  revealAsked = true;
+  nextFrame(() => {
+    revealAsked = false;
+    revealCurrentTile('smooth');
+  });
 }
 
 /**

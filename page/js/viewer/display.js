@@ -2,7 +2,7 @@
 // moving through the view list.
 
 import { announce } from '../core/changes.js';
-import { $, afLayer, afNote, click, mainImg } from '../core/dom.js';
+import { $, click, mainImg } from '../core/dom.js';
 import { escapeHtml, extOf } from '../core/format.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
 import { items } from '../library/records.js';
@@ -16,7 +16,7 @@ import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
 import { cancelResCheck } from './resolution.js';
 import { resetLoupe } from './loupe.js';
 import { initLoupeInput } from './loupe-input.js';
-import { updateAfMarker } from './markers.js';
+import { clearAfMarker, updateAfMarker } from './markers.js';
 import { setLoadedKey } from './shown-bitmap.js';
 import { isFitZoom } from './zoom-math.js';
 import { applyRotFitConstraints, applyZoom, clampPan, restoreZoom, setFit, zoomS } from './zoom.js';
@@ -181,11 +181,7 @@ export function showCurrent(keepScroll) {
 
   const hasImg = hasDisp(item);
   syncRawOnlyBox(item, hasImg);
-  if (afLayer) {
-    afLayer.innerHTML = '';
-    afLayer.hidden = true;
-  }
-  if (afNote) afNote.hidden = true;
+  clearAfMarker();
   applyRotFitConstraints();
   if (!keepScroll) setFit();
   if (mainImg) {

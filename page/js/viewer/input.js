@@ -1,6 +1,7 @@
 // The app-wide input: the key map, pointer and touch input on the stage, and
 // the one place that adds their listeners.
 
+import { passNow } from '../core/changes.js';
 import { $, click, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
 import { noteInteraction } from '../library/background.js';
@@ -187,6 +188,10 @@ function onKeyDown(e) {
   const [run, prevent] = KEY_ACTIONS[e.key];
   if (prevent) e.preventDefault();
   run(e);
+  // What the key changed draws in this task: WebKit without compositing paints a change made
+  // in an input event at once, but a frame asked for by requestAnimationFrame on its own
+  // 60 Hz clock, up to 16 ms later.
+  passNow();
 }
 
 /** A clicked button gives the focus back, so Space and Enter never act on it as well. */

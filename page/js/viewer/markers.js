@@ -40,36 +40,70 @@ function showNote(text) {
 /** One frame's side in px: at least 22 px, at most 22 % of the image's side unless 22 px exceed that. */
 const frameSide = (fraction, side) => Math.max(MARKER_MIN_PX, Math.min(MARKER_MAX_SIDE * side, fraction * side));
 
-function frameElement(p, iw, ih) {
+/** One frame as drawn: its class and its place and size on the layer. */
+function frameOf(p, iw, ih) {
+  return {
+    className: `af-point ${p.focus ? 'focus' : 'selected'}${p.aggregated ? ' agg' : ''}`,
+    left: `${p.x * 100}%`,
+    top: `${p.y * 100}%`,
+    width: `${frameSide(p.w, iw)}px`,
+    height: `${frameSide(p.h, ih)}px`,
+  };
+}
+
+function frameElement(frame) {
   const el = document.createElement('div');
-  el.className = `af-point ${p.focus ? 'focus' : 'selected'}${p.aggregated ? ' agg' : ''}`;
-  el.style.left = `${p.x * 100}%`;
-  el.style.top = `${p.y * 100}%`;
-  el.style.width = `${frameSide(p.w, iw)}px`;
-  el.style.height = `${frameSide(p.h, ih)}px`;
+  el.className = frame.className;
+  el.style.left = frame.left;
+  el.style.top = frame.top;
+  el.style.width = frame.width;
+  el.style.height = frame.height;
   return el;
 }
+
+/** The frames and the note the current photo wants now. */
+function wantedMarkers() {
+  const none = { frames: [], note: '' };
+  const it = current();
+  if (!it || !hasDisp(it) || !getSetting('afOn') || loadedKey !== it.key || it.af === undefined) return none;
+  const set = afDisplayPoints(it);
+  if (!set) return { frames: [], note: noPointsNote(it) };
+  const iw = mainImg ? mainImg.offsetWidth : 0;
+  const ih = mainImg ? mainImg.offsetHeight : 0;
+  if (!iw || !ih || zoomS > MARKERS_HIDDEN_ABOVE) return none;
+  return {
+    frames: set.pts.map((p) => frameOf(p, iw, ih)),
+    note: set.aggregated ? `◎ ピント位置：枠が${set.count}件あるため、全体を囲む1枠に集約して表示しています` : '',
+  };
+}
+
+const NOTHING_DRAWN = JSON.stringify([[], '']);
+// What the layer and the note show, as last written: drawing the same again would
+// repaint the whole stage under the layer for nothing.
+let drawnMarkers = NOTHING_DRAWN;
 
 /** Redraws the focus frames, or the note that says why there are none, for the current photo. */
 export function updateAfMarker() {
   if (!afLayer) return;
-  afLayer.replaceChildren();
-  if (afNote) afNote.hidden = true;
-  const it = current();
-  afLayer.hidden = true;
-  if (!it || !hasDisp(it) || !getSetting('afOn') || loadedKey !== it.key || it.af === undefined) return;
-  const set = afDisplayPoints(it);
-  if (!set) {
-    showNote(noPointsNote(it));
-    return;
+  const { frames, note } = wantedMarkers();
+  const drawing = JSON.stringify([frames, note]);
+  if (drawing !== drawnMarkers) {
+    drawnMarkers = drawing;
+    afLayer.replaceChildren(...frames.map(frameElement));
+    afLayer.hidden = !frames.length;
+    if (note) showNote(note);
+    else if (afNote) afNote.hidden = true;
   }
-  const iw = mainImg ? mainImg.offsetWidth : 0;
-  const ih = mainImg ? mainImg.offsetHeight : 0;
-  if (!iw || !ih || zoomS > MARKERS_HIDDEN_ABOVE) return;
-  afLayer.replaceChildren(...set.pts.map((p) => frameElement(p, iw, ih)));
-  afLayer.hidden = false;
-  if (set.aggregated) showNote(`◎ ピント位置：枠が${set.count}件あるため、全体を囲む1枠に集約して表示しています`);
-  syncAfLayer();
+  if (frames.length) syncAfLayer();
+}
+
+/** Takes the frames and the note away: another photo is about to show. */
+export function clearAfMarker() {
+  if (afNote) afNote.hidden = true;
+  if (!afLayer || drawnMarkers === NOTHING_DRAWN) return;
+  drawnMarkers = NOTHING_DRAWN;
+  afLayer.replaceChildren();
+  afLayer.hidden = true;
 }
 
 /** Marks the markers' button as afOn says. */
