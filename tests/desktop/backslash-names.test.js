@@ -19,12 +19,13 @@ const VIEW = `
   const text = (id) => document.getElementById(id).textContent;
   return { counter: text('counter'), name: text('folderName'), total: text('statTotal') };`;
 
-/** Waits until the page counts total photos, then gives its view. */
+/** Waits until the page counts total photos and shows one of them, then gives its view. */
 async function shownView(app, total) {
   return waitUntil(async () => {
     const view = await app.execute(VIEW);
-    return view.total === String(total) ? view : null;
-  }, 30000, `${total} photos`);
+    // the count can arrive a frame before the photo's pass writes the counter and the name
+    return view.total === String(total) && !view.counter.startsWith('–') ? view : null;
+  }, 30000, `${total} photos, one shown`);
 }
 
 function photoFolder(name, photos) {
