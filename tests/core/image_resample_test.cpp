@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/resample_passes.hpp"
 #include "jpeg_test_images.hpp"
 
@@ -87,25 +89,32 @@ RgbImage two_pass(const RgbImage& source, const PixelBox& from, int width, int h
   return out;
 }
 
+struct ResizeCase {
+  PixelBox from;
+  int width, height;
+};
+
+// The resizes both thread tests make of a 301 x 203 picture.
+std::vector<ResizeCase> resize_cases() {
+  const PixelBox all{0, 0, 301, 203};
+  return {
+      {all, 120, 81},                  // smaller both ways
+      {all, 120, 203},                 // across only
+      {all, 301, 90},                  // down only
+      {all, 301, 203},                 // the same size
+      {{7.5, 11, 290, 190}, 150, 97},  // an area
+      {{0, 40, 301, 120}, 301, 80},    // whole rows of a band
+      {all, 400, 270},                 // larger
+      {all, 13, 1},                    // one row
+      {all, 30, 3},                    // fewer rows than threads
+  };
+}
+
 TEST(ImageResample, RowByRowGivesTheBytesOfTheTwoPassResize) {
   const RgbImage picture = paint(301, 203, [](int x, int y, uint8_t* p) {
     p[0] = static_cast<uint8_t>(x * 7 + y * 3), p[1] = static_cast<uint8_t>((x ^ y) * 5), p[2] = static_cast<uint8_t>(y);
   });
-  const struct {
-    PixelBox from;
-    int width, height;
-  } cases[] = {
-      {whole(picture), 120, 81},        // smaller both ways
-      {whole(picture), 120, 203},       // across only
-      {whole(picture), 301, 90},        // down only
-      {whole(picture), 301, 203},       // the same size
-      {{7.5, 11, 290, 190}, 150, 97},   // an area
-      {{0, 40, 301, 120}, 301, 80},     // whole rows of a band
-      {whole(picture), 400, 270},       // larger
-      {whole(picture), 13, 1},          // one row
-      {whole(picture), 30, 3},          // fewer rows than threads
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : resize_cases()) {
     const RgbImage expected = two_pass(picture, c.from, c.width, c.height);
     for (const unsigned threads : {1u, 3u, 6u}) {
       EXPECT_EQ(resample(picture, c.from, c.width, c.height, threads).pixels, expected.pixels)
@@ -116,18 +125,7 @@ TEST(ImageResample, RowByRowGivesTheBytesOfTheTwoPassResize) {
 
 TEST(ImageResample, RowsSharedOutToThreadsGiveTheSameBytes) {
   const RgbImage picture = test_images::gradient(301, 203);
-  const struct {
-    PixelBox from;
-    int width, height;
-  } cases[] = {
-      {whole(picture), 120, 81},        // smaller both ways
-      {whole(picture), 120, 203},       // across only
-      {whole(picture), 301, 90},        // down only
-      {{7.5, 11, 290, 190}, 150, 97},   // an area
-      {whole(picture), 400, 270},       // larger
-      {whole(picture), 30, 3},          // fewer rows than threads
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : resize_cases()) {
     const RgbImage one = resample(picture, c.from, c.width, c.height);
     for (const unsigned threads : {2u, 4u, 7u}) {
       EXPECT_EQ(resample(picture, c.from, c.width, c.height, threads).pixels, one.pixels)
