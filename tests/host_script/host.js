@@ -1,8 +1,7 @@
 'use strict';
 // Loads the page-facing host scripts of src/shell/script/ into a fresh window
 // object whose fetch is a fake host: `answer(command, request)` gives the
-// Response for each call; every call is recorded. `carried` is the JSON object
-// text the host puts into core.js, as it does when it injects it.
+// Response for each call; every call is recorded.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -23,9 +22,7 @@ function refusal(status, code, message) {
   return json({ code, message }, status);
 }
 
-const CARRIED_MARKER = '{/* carried answers */}';
-
-function loadHost(answer, carried) {
+function loadHost(answer) {
   const calls = [];
   const fetch = async (url, init) => {
     const command = decodeURIComponent(String(url).replace(/^\/\.host\//, ''));
@@ -35,11 +32,7 @@ function loadHost(answer, carried) {
   };
   const window = {};
   for (const name of SCRIPTS) {
-    let source = fs.readFileSync(path.join(SCRIPT_DIR, name), 'utf8');
-    if (carried !== undefined && name === 'core.js') {
-      if (!source.includes(CARRIED_MARKER)) throw new Error('core.js holds no place for the carried answers');
-      source = source.replace(CARRIED_MARKER, () => carried);
-    }
+    const source = fs.readFileSync(path.join(SCRIPT_DIR, name), 'utf8');
     new Function('window', 'fetch', source)(window, fetch);
   }
   return { host: window.__HOST__, calls };
