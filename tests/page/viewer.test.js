@@ -16,6 +16,28 @@ const modulesOf = (page) => ({
   changes: page.module('core/changes'),
 });
 
+test('while a staged load still reads photos, a step stops at the ends of the photos read so far; then it wraps again', async () => {
+  const page = openViewerPage();
+  const { view } = modulesOf(page);
+  await page.openPhotos(photoFiles(names(4)));
+  page.module('library/background').resumeByteLoad(120);
+  const cases = [
+    // [start index, steps, index after, whether it moved]
+    [3, 1, 3, false],
+    [2, 10, 3, true],
+    [0, -1, 0, false],
+    [1, -10, 0, true],
+    [1, 1, 2, true],
+  ];
+  for (const [start, by, index, moved] of cases) {
+    view.setCurIdx(start);
+    assert.deepEqual([view.stepBy(by), view.curIdx], [moved, index], `${by} from ${start} while loading`);
+  }
+  page.module('library/background').endByteLoad();
+  view.setCurIdx(3);
+  assert.deepEqual([view.stepBy(1), view.curIdx], [true, 0], 'the whole folder read: the last photo wraps to the first');
+});
+
 test('go wraps at both ends, steps of 10 included; goTo clamps and refits the same index', async () => {
   const cases = [
     // [list length, start index, call, expected index, expected navDir]

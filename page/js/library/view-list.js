@@ -5,6 +5,7 @@
 import { announce } from '../core/changes.js';
 import { $ } from '../core/dom.js';
 import { burstGroups, computeBursts, groupFilter, renderBursts } from './bursts.js';
+import { totalPhotosCount } from './counters.js';
 import { clusters, placeFilter } from './places.js';
 import { buildItems, compOf, items, setItems, sortItems } from './records.js';
 
@@ -127,7 +128,15 @@ export function stepBy(d) {
   if (!n) return false;
   if (d > 0) setNavDir(1);
   else if (d < 0) setNavDir(-1);
-  setCurIdx((((curIdx + d) % n) + n) % n);
+  const to = curIdx + d;
+  // While a staged load still reads photos, the list's ends are not the folder's: a step stops there.
+  if ((to < 0 || to >= n) && totalPhotosCount() > items.length) {
+    const end = to < 0 ? 0 : n - 1;
+    if (end === curIdx) return false;
+    setCurIdx(end);
+    return true;
+  }
+  setCurIdx(((to % n) + n) % n);
   return true;
 }
 
