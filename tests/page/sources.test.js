@@ -398,6 +398,48 @@ test('while the user acts, a merge of the staged load waits for their pause; the
   assert.deepEqual(spy().merges.map((m) => m.files), [40, 80, 100]);
 });
 
+test('presses past the photos merged so far while the folder loads all count: Insert marks the photo they lead to', async () => {
+  const cases = [
+    // [start name, arrow, presses, photo landed on]
+    [undefined, 'ArrowRight', 60, 'a061'],
+    ['a050.jpg', 'ArrowRight', 30, 'a080'],
+    ['a050.jpg', 'ArrowLeft', 45, 'a005'],
+    ['a095.jpg', 'ArrowRight', 8, 'a100'], // the folder's last photo: the presses past it stop there
+  ];
+  for (const [start, arrow, presses, landed] of cases) {
+    const host = fakeHost({ folders: { '/busy': numbered(100) } });
+    const page = openPage(host);
+    const onKeyDown = page.get('onKeyDown');
+    const spin = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
+    const key = (name, at) => {
+      page.run('noteInteraction()');
+      onKeyDown({ key: name, timeStamp: at, target: { tagName: 'BODY' }, preventDefault() {} });
+    };
+    const load = page.run(`noteInteraction(); desktopLoadFolder('/busy'${start ? `, '${start}'` : ''})`);
+    await spin();
+    const shownKeys = [];
+    page.module('core/changes').follow('shown', () => shownKeys.push(page.get('current')().key));
+    const at = page.fakes.clock.now;
+    for (let i = 0; i < presses; i += 1) key(arrow, at + i);
+    key('Insert', at + presses);
+    const label = `${presses} × ${arrow} from ${start || 'the first photo'}`;
+    assert.deepEqual(plain([...page.get('picked').keys()]).filter((k) => k !== landed), [], `${label}: no other photo is marked`);
+    for (let t = 0; t < 150 && !page.get('picked').size; t += 10) {
+      page.fakes.clock.advance(10);
+      await spin();
+    }
+    assert.deepEqual(plain([...page.get('picked').keys()]), [landed], `${label}: marked within the user's pause`);
+    assert.equal(page.get('current')().key, landed, label);
+    page.settle();
+    assert.equal(page.el('curName').textContent, `${landed}.jpg`, `${label}: shown`);
+    // The first two presses show their photos; from the third on they pass photos over, the end of the photos merged too.
+    assert.ok(plain(shownKeys).filter((k) => k !== landed).length <= 2, `${label}: passed over, yet shown: ${shownKeys}`);
+    await settle(page, load);
+    assert.equal(page.get('current')().key, landed, `${label}: the rest of the load keeps it`);
+    assert.deepEqual(plain([...page.get('picked').keys()]), [landed]);
+  }
+});
+
 test('a drop during a staged load stops it: only the dropped files are shown', async () => {
   const host = fakeHost({ folders: { '/old': numbered(100) } });
   const page = openPage(host);

@@ -53,10 +53,13 @@ export function userIsActing() {
   return Date.now() - lastInteractAt < YIELD_BUSY_MS;
 }
 
-/** Waits while the user is acting (at most 3 s), then for an idle slot. */
-export async function bgYield() {
+/**
+ * Waits while the user is acting (at most 3 s, or until wanted() is true), then for an idle slot.
+ * @param {() => boolean} [wanted] the work is wanted now after all
+ */
+export async function bgYield(wanted = () => false) {
   const start = Date.now();
-  while (userIsActing() && Date.now() - start < YIELD_MAX_WAIT_MS) {
+  while (userIsActing() && !wanted() && Date.now() - start < YIELD_MAX_WAIT_MS) {
     await sleep(YIELD_POLL_MS);
   }
   await new Promise((resolve) => {

@@ -1,6 +1,7 @@
 // The opened source: its folder (handle or path), whether it is writable, and the token of the opening in progress.
 
 import { folderAccess } from './folder-access.js';
+import { useStagedLoad } from './view-list.js';
 
 export let rootHandle = null;
 export let rootName = '';
@@ -52,6 +53,7 @@ export function setRootWritable(on) {
 /** Ends a staged load that is still running: it drops out at its next wait. */
 export function endStagedLoad() {
   desktopLoadToken += 1;
+  useStagedLoad(null);
 }
 
 /** The top bar's name of the source before any is opened. */

@@ -21,6 +21,19 @@ let isFavourite = () => false;
 /** 1 after a move forward, -1 after one back, 0 for a new source: the side preloading favours. */
 export let navDir = 0;
 
+/**
+ * The staged load while it reads: merges the photos it has read so far, and
+ * tells whether photos are still to come past the folder's first (-1) or last (1) name.
+ * @typedef {{ mergeRead: () => void, moreAfter: (dir: number) => boolean }} StagedLoad
+ */
+/** @type {StagedLoad|null} given by the staged load (useStagedLoad) */
+let stagedLoad = null;
+/** Presses past the end of the photos read so far: moved once the staged load merges the photos they lead to. */
+let owedSteps = 0;
+/** @type {(() => void)[]} actions of keys pressed after owed presses, run in order once those land */
+let waitingOnSteps = [];
+let runningWaiting = false;
+
 /** @param {'all'|'fav'} mode */
 export function setViewModeState(mode) {
   viewMode = mode;
@@ -42,6 +55,8 @@ export function resetLibrary(entries) {
   viewList = [];
   curIdx = 0;
   navDir = 0;
+  owedSteps = 0;
+  waitingOnSteps = [];
 }
 
 /** The one way to change the current photo: index i of the view list, clamped. */
@@ -115,40 +130,107 @@ export function applyFilter(keepKey, keptZoom) {
   viewList = list === items ? items.slice() : list;
   const at = keepKey !== undefined && keepKey !== null ? firstInView([keepKey].flat()) : -1;
   setCurIdx(at >= 0 ? at : curIdx);
+  if (owedSteps) {
+    const steps = owedSteps;
+    owedSteps = 0;
+    moveBy(steps, false);
+  }
   announce('viewList', keptZoom);
+  runWaiting();
+}
+
+/** A staged load starts reading (or, with null, has read everything): presses still owed are dropped. @param {StagedLoad|null} load */
+export function useStagedLoad(load) {
+  stagedLoad = load;
+  if (load) return;
+  owedSteps = 0;
+  runWaiting();
+}
+
+/** Whether presses past the photos read so far wait for the staged load to merge the photos they lead to. */
+export function stepsOwed() {
+  return owedSteps !== 0;
+}
+
+/** Whether an action waits for presses that lead past the photos read so far. */
+export function actionsWaitOnSteps() {
+  return waitingOnSteps.length > 0;
+}
+
+/** Runs fn now, or once the presses owed before it have landed, after the actions already waiting. */
+export function afterOwedSteps(/** @type {() => void} */ fn) {
+  if (!owedSteps && !waitingOnSteps.length) fn();
+  else waitingOnSteps.push(fn);
+}
+
+function runWaiting() {
+  if (runningWaiting) return;
+  runningWaiting = true;
+  try {
+    while (!owedSteps && waitingOnSteps.length) /** @type {() => void} */ (waitingOnSteps.shift())();
+  } finally {
+    runningWaiting = false;
+  }
+}
+
+/**
+ * Moves the current index by steps. Past an end of the view list while a
+ * staged load still reads, the photos it has read are merged first; where
+ * photos are still to come on that side the index stops at the end and owes
+ * the rest, elsewhere it stops there while the load runs and wraps once it is done.
+ * @param {boolean} mayMerge false inside a merge
+ * @returns {boolean} whether it stopped at an end
+ */
+function moveBy(steps, mayMerge) {
+  const dir = Math.sign(steps);
+  const outside = () => curIdx + steps < 0 || curIdx + steps >= viewList.length;
+  const whole = () => stagedLoad !== null && viewList.length === items.length;
+  if (outside() && mayMerge && whole()) /** @type {StagedLoad} */ (stagedLoad).mergeRead();
+  const n = viewList.length;
+  const to = curIdx + steps;
+  if (to >= 0 && to < n) {
+    setCurIdx(to);
+    return false;
+  }
+  if (totalPhotosCount() > items.length) {
+    const end = to < 0 ? 0 : n - 1;
+    if (whole() && /** @type {StagedLoad} */ (stagedLoad).moreAfter(dir)) owedSteps = to - end;
+    setCurIdx(end);
+    return true;
+  }
+  setCurIdx(((to % n) + n) % n);
+  return false;
 }
 
 /**
  * Moves d places through the view list, wrapping at both ends, without showing
  * the photo reached: the caller announces the current photo once it lands.
+ * While a staged load still reads, a step past the photos read so far stops
+ * at the end and owes the rest of its places.
  * @returns {boolean} whether there was a photo to move to
  */
 export function stepBy(d) {
-  const n = viewList.length;
-  if (!n) return false;
+  if (!viewList.length) return false;
   if (d > 0) setNavDir(1);
   else if (d < 0) setNavDir(-1);
-  const to = curIdx + d;
-  // While a staged load still reads photos, the list's ends are not the folder's: a step stops there.
-  if ((to < 0 || to >= n) && totalPhotosCount() > items.length) {
-    const end = to < 0 ? 0 : n - 1;
-    if (end === curIdx) return false;
-    setCurIdx(end);
-    return true;
-  }
-  setCurIdx(((to % n) + n) % n);
-  return true;
+  const from = curIdx;
+  const steps = owedSteps + d;
+  owedSteps = 0;
+  return !moveBy(steps, true) || curIdx !== from;
 }
 
-/** Moves d places through the view list, wrapping at both ends. */
+/** Moves d places through the view list, wrapping at both ends; presses owed show with the merge that lands them. */
 export function go(d) {
-  if (stepBy(d)) announce('current');
+  if (stepBy(d) && !owedSteps) announce('current');
 }
 
 /** Shows index i of the view list, clamped; the same index returns the photo to fit. */
 export function goTo(i) {
   const n = viewList.length;
   if (!n) return;
+  // A photo chosen by place drops the presses still owed; what waited on them acts where they stopped.
+  owedSteps = 0;
+  runWaiting();
   if (i !== curIdx) setNavDir(i > curIdx ? 1 : -1);
   setCurIdx(i);
   announce('current');

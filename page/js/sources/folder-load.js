@@ -13,7 +13,7 @@ import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, userIsActing,
 } from '../library/background.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
-import { applyFilter, current } from '../library/view-list.js';
+import { applyFilter, current, stepsOwed, useStagedLoad } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { askLaunchCopy, takeLaunchCopy } from '../pipeline/launch-copy.js';
 import { restartScan } from '../pipeline/scan.js';
@@ -109,6 +109,7 @@ async function desktopLoadFolder(dir, startName) {
       takeLaunchCopy(startKey ? itemByKey(startKey) : null);
       dropFromStagedLoad = (keys) => { for (const key of keys) dropped.add(key); };
       resumeByteLoad(folderTotal);
+      useStagedLoad({ mergeRead, moreAfter: (dir) => !loadedKeys.has(photoKey(files[dir > 0 ? files.length - 1 : 0].name)) });
       renderFilmstrip(); // with placeholders for the photos still to read
       updateStats();
       announce('progress');
@@ -118,14 +119,21 @@ async function desktopLoadFolder(dir, startName) {
       // The first photos draw in the frame under way rather than the next.
       passNow();
     };
-    // A merge never lands between the user's presses: while they act, it waits for their pause.
+    // A merge never lands between the user's presses: while they act, it waits for their pause,
+    // unless their presses wait for the photos it would merge.
     const afterUserPause = async () => {
-      if (userIsActing()) await bgYield();
+      if (userIsActing() && !stepsOwed()) await bgYield(stepsOwed);
       return !stale();
     };
     const mergeNew = () => {
       mergeLoadedEntries(kept(entries.slice(mergedCount)), label);
       mergedCount = entries.length;
+    };
+    // Presses past the photos merged so far: the ones read since are merged at once.
+    const mergeRead = () => {
+      if (stale() || entries.length === mergedCount) return;
+      mergeNew();
+      announce('progress');
     };
 
     for (const at of outwardOrder(files.length, startAt)) {
@@ -140,17 +148,20 @@ async function desktopLoadFolder(dir, startName) {
       }
       if (!shown) {
         if (entries.length >= FIRST_CHUNK) showFirst();
+      } else if (stepsOwed()) {
+        mergeRead();
       } else if (entries.length % MERGE_EVERY === 0) {
         if (!(await afterUserPause())) return;
         mergeNew();
         announce('progress');
-        await bgYield();
+        await bgYield(stepsOwed);
         if (stale()) return;
       }
     }
 
     const finishLoad = () => {
       dropFromStagedLoad = null;
+      useStagedLoad(null);
       endByteLoad();
       updateStats();
     };

@@ -7,13 +7,14 @@ import { escapeHtml, extOf } from '../core/format.js';
 import { burstGroups, itemGroup } from '../library/bursts.js';
 import { items } from '../library/records.js';
 import { resetRotations, rotDeg } from '../library/rotations.js';
-import { current, go } from '../library/view-list.js';
+import { current, go, stepsOwed } from '../library/view-list.js';
 import { delCand, picked } from '../marks/sets.js';
 import { SIZED_REUSE, decodeSized, nextStamp, sizedCache, urlFor } from '../pipeline/caches.js';
 import { fitTargetW } from '../pipeline/decode.js';
 import { scheduleIdleFull } from '../pipeline/idle-full.js';
 import { extractRawPreview, hasDisp } from '../pipeline/raw-preview.js';
 import { cancelResCheck } from './resolution.js';
+import { landingPending } from './key-passing.js';
 import { resetLoupe } from './loupe.js';
 import { initLoupeInput } from './loupe-input.js';
 import { clearAfMarker, updateAfMarker } from './markers.js';
@@ -236,6 +237,10 @@ function onMainImgLoad() {
  * @param {import('../core/changes.js').Announced} announced
  */
 export function redrawCurrent(announced) {
+  // Presses passing photos over, or waiting for photos still to be read: a list merged under them
+  // leaves the photo on screen, and their landing shows the next.
+  if (announced.has('viewList') && !announced.has('current') && !announced.has('marks') && drawn
+    && (landingPending() || stepsOwed())) return;
   if (announced.has('viewList') && !announced.has('current') && !announced.has('marks') && keepsDrawnPhoto()) {
     refreshDrawnPhoto();
     return;

@@ -6,7 +6,7 @@ import { $, click, mainImg, stage } from '../core/dom.js';
 import { desktopMode } from '../host/bridge.js';
 import { noteInteraction } from '../library/background.js';
 import { clearGroupFilter, goGroup, groupFilter } from '../library/bursts.js';
-import { current, go, goTo, isSet, viewList } from '../library/view-list.js';
+import { actionsWaitOnSteps, afterOwedSteps, current, go, goTo, isSet, viewList } from '../library/view-list.js';
 import { toggleDelCand, toggleFav } from '../marks/sets.js';
 import { hasDisp } from '../pipeline/raw-preview.js';
 import { requestResCheck } from './resolution.js';
@@ -187,7 +187,9 @@ function onKeyDown(e) {
   if (!Object.prototype.hasOwnProperty.call(KEY_ACTIONS, e.key)) return;
   const [run, prevent] = KEY_ACTIONS[e.key];
   if (prevent) e.preventDefault();
-  run(e);
+  // A key after presses that lead past the photos read so far acts on the photo they lead to, once it is merged.
+  if (PASSING_KEYS.has(e.key) && !actionsWaitOnSteps()) run(e);
+  else afterOwedSteps(() => run(e));
   // What the key changed draws in this task: WebKit without compositing paints a change made
   // in an input event at once, but a frame asked for by requestAnimationFrame on its own
   // 60 Hz clock, up to 16 ms later.

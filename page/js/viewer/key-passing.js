@@ -4,7 +4,7 @@
 // or at once when another key is about to act on it.
 
 import { announce, follow } from '../core/changes.js';
-import { go, stepBy } from '../library/view-list.js';
+import { go, stepBy, stepsOwed } from '../library/view-list.js';
 import { cancelPreload } from '../pipeline/preload.js';
 
 const PASSING_GAP_MS = 90; // presses of one key this close together pass photos over
@@ -24,11 +24,26 @@ follow('current', () => {
   landingTimer = null;
 });
 
+/** Whether presses have passed photos over and the one they lead to is still to show. */
+export function landingPending() {
+  return landingTimer !== null;
+}
+
 /** Another key: the run of presses ends, and the photo they led to shows if it still waits. */
 export function landPresses() {
   lastKey = '';
   closePresses = 0;
-  if (landingTimer !== null) announce('current');
+  if (landingTimer !== null) showLanding();
+}
+
+/** Shows the photo the presses lead to; while they lead past the photos read so far, the merge of those shows it. */
+function showLanding() {
+  if (!stepsOwed()) {
+    announce('current');
+    return;
+  }
+  if (landingTimer !== null) clearTimeout(landingTimer);
+  landingTimer = null;
 }
 
 /**
@@ -57,8 +72,5 @@ export function navigatePress(d, key, pressedAt) {
   // The preload around the photo left would decode photos the presses pass.
   cancelPreload();
   if (landingTimer !== null) clearTimeout(landingTimer);
-  landingTimer = setTimeout(() => {
-    landingTimer = null;
-    announce('current');
-  }, PASSING_GAP_MS);
+  landingTimer = setTimeout(showLanding, PASSING_GAP_MS);
 }
