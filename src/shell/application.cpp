@@ -2,6 +2,7 @@
 
 #include "shell/app_handle.hpp"
 #include "shell/automation.hpp"
+#include "shell/carried_answers.hpp"
 #include "shell/compositing_policy.hpp"
 #include "shell/font_setup.hpp"
 #include "shell/page_features.hpp"
@@ -30,6 +31,11 @@ AppBuilder& AppBuilder::commands(CommandRouter router) {
   return *this;
 }
 
+AppBuilder& AppBuilder::answer_with_document(std::vector<std::string_view> commands) {
+  answered_with_document_ = std::move(commands);
+  return *this;
+}
+
 Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, ApplicationOptions options) {
   if (!context.window(MAIN_WINDOW_LABEL)) return Error{"the configuration defines no window \"main\""};
   // X11 first (XWayland where present): a Wayland window cannot be placed, so
@@ -38,9 +44,10 @@ Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context, Appli
   // GTK never sees the command line: it is the program's own.
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   set_default_window_icon();
+  const std::string carried = carried_answers(router_, answered_with_document_);
   Bridge bridge(std::move(router_), std::move(services_), context.permissions);
   return std::unique_ptr<Application>(
-      new Application(std::move(context), std::move(state_), std::move(setup_), std::move(bridge), options));
+      new Application(std::move(context), std::move(state_), std::move(setup_), std::move(bridge), options, carried));
 }
 
 namespace {
@@ -64,7 +71,7 @@ void set_desktop_languages(WebKitWebContext* context) {
 }  // namespace
 
 Application::Application(AppContext context, ManagedState state, SetupHook setup, Bridge bridge,
-                         ApplicationOptions options)
+                         ApplicationOptions options, const std::string& carried)
     : context_(std::move(context)),
       state_(std::move(state)),
       setup_(std::move(setup)),
@@ -88,7 +95,7 @@ Application::Application(AppContext context, ManagedState state, SetupHook setup
 
   content_ = webkit_user_content_manager_new();
   // The core script first, then the services' members in the order they were registered.
-  std::vector<std::string> scripts = {std::string(host_script("core"))};
+  std::vector<std::string> scripts = {host_core_script(carried)};
   for (const auto& service : bridge_.services())
     if (const std::string_view script = host_script(service.name); !script.empty()) scripts.emplace_back(script);
   const std::string own_pages = std::string(PAGE_ORIGIN) + "/*";

@@ -57,6 +57,9 @@ class AppBuilder {
   AppBuilder& setup(SetupHook hook);
   AppBuilder& service(HostService service);
   AppBuilder& commands(CommandRouter router);
+  // Own commands whose answers never change: the page gets them with its
+  // document and has them without waiting for a call.
+  AppBuilder& answer_with_document(std::vector<std::string_view> commands);
 
   // Fails when the display cannot be opened or the configuration lacks the window "main".
   Result<std::unique_ptr<Application>> build(AppContext context, ApplicationOptions options);
@@ -66,6 +69,7 @@ class AppBuilder {
   SetupHook setup_;
   std::vector<HostService> services_;
   CommandRouter router_;
+  std::vector<std::string_view> answered_with_document_;
 };
 
 class Application {
@@ -98,7 +102,8 @@ class Application {
 
  private:
   friend class AppBuilder;
-  Application(AppContext context, ManagedState state, SetupHook setup, Bridge bridge, ApplicationOptions options);
+  Application(AppContext context, ManagedState state, SetupHook setup, Bridge bridge, ApplicationOptions options,
+              const std::string& carried);
 
   struct Window {
     std::string label;

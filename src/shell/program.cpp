@@ -106,6 +106,8 @@ int run_program(int argc, char** argv, UpdaterSettings updater, UpdateTransport 
                           launch_render};
   for (auto& service : host_services(services)) builder.service(std::move(service));
   builder.commands([launch](const HostRequest& request) { return command_router(*launch, request); });
+  // The page's start takes both answers at once: the launch folder is listed before the first paint.
+  builder.answer_with_document({"get_launch_file", "total_memory_mb"});
 
   auto context = build_context_on_thread(AssetTable({embedded_page()}));
   if (!context) return kStartupFailure;

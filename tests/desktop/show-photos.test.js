@@ -12,7 +12,11 @@ const { FIXTURES } = require('../fixtures');
 
 const TIMEOUT = { timeout: 120000 };
 const CAMERA_JPEG = path.join(FIXTURES, 'reduced', 'Canon.jpg');
-const PHOTOS = 12;
+const PHOTOS = 24;
+// Past the launch photo's preload window (IMG_05 and the next 14 at most, the
+// largest tier's), so the photo after it is asked for once the watch is in.
+const WALKED_TO = 20;
+const name = (n) => `IMG_${String(n).padStart(2, '0')}.jpg`;
 
 // Resolves, in the page, once the main image holds a loaded bitmap of the named photo.
 const SHOWN = `
@@ -29,9 +33,10 @@ const SHOWN = `
     poll();
   });`;
 
-// Installed before the page shows anything: lists the photos whose host
-// render has come back. The page stores a copy in the same turn its render
-// resolves, so a later timer sees it stored. Answers whether it was in time.
+// Lists the photos whose host render comes back from now on. The page stores
+// a copy in the same turn its render resolves, so a later timer sees it stored.
+// The launch photo and its first neighbours may be in before it: the page asks
+// for them as it starts.
 const WATCH_RENDERS = `
   const rendered = window.__rendered = [];
   const invoke = __HOST__.core.invoke;
@@ -40,8 +45,7 @@ const WATCH_RENDERS = `
     // Sized copies only: a 192 px filmstrip thumbnail of the same file is not the copy shown.
     if (command === 'image.render' && args.width > 192) answer.then(() => rendered.push(args.path.split('/').pop()), () => {});
     return answer;
-  };
-  return !document.getElementById('mainImg').getAttribute('src');`;
+  };`;
 
 const RENDERED = `
   const started = performance.now();
@@ -61,22 +65,27 @@ const NEXT_FROM_CACHE = `
 
 test('the launch photo is shown and the arrow buttons page through its folder', TIMEOUT, async () => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrana-show-'));
-  for (let i = 1; i <= PHOTOS; i += 1) fs.copyFileSync(CAMERA_JPEG, path.join(root, `IMG_${String(i).padStart(2, '0')}.jpg`));
-  const app = await startApp({ args: [path.join(root, 'IMG_05.jpg')] });
+  for (let i = 1; i <= PHOTOS; i += 1) fs.copyFileSync(CAMERA_JPEG, path.join(root, name(i)));
+  const app = await startApp({ args: [path.join(root, name(5))] });
   try {
-    assert.ok(await app.execute(WATCH_RENDERS), 'the render watch was installed before the first photo showed');
-    const launch = await app.execute(SHOWN, ['IMG_05.jpg']);
-    assert.deepEqual(launch, { name: 'IMG_05.jpg', width: launch.width, complete: true, src: 'blob:', stageHidden: false });
+    await app.execute(WATCH_RENDERS);
+    const launch = await app.execute(SHOWN, [name(5)]);
+    assert.deepEqual(launch, { name: name(5), width: launch.width, complete: true, src: 'blob:', stageHidden: false });
     assert.ok(launch.width > 0);
+    for (let n = 6; n <= WALKED_TO; n += 1) {
+      await app.execute("document.getElementById('btnNext').click()");
+      assert.equal((await app.execute(SHOWN, [name(n)])).name, name(n));
+    }
 
     // preloaded neighbours swap in within the frame after the click
-    assert.ok(await app.execute(RENDERED, ['IMG_06.jpg']), 'the next photo was decoded ahead');
-    assert.deepEqual(await app.execute(NEXT_FROM_CACHE), { changedAtOnce: true, name: 'IMG_06.jpg', position: `6 / ${PHOTOS}` });
-    assert.equal((await app.execute(SHOWN, ['IMG_06.jpg'])).name, 'IMG_06.jpg');
+    assert.ok(await app.execute(RENDERED, [name(WALKED_TO + 1)]), 'the next photo was decoded ahead');
+    assert.deepEqual(await app.execute(NEXT_FROM_CACHE),
+      { changedAtOnce: true, name: name(WALKED_TO + 1), position: `${WALKED_TO + 1} / ${PHOTOS}` });
+    assert.equal((await app.execute(SHOWN, [name(WALKED_TO + 1)])).name, name(WALKED_TO + 1));
 
     await app.execute("document.getElementById('btnPrev').click(); document.getElementById('btnPrev').click()");
-    const back = await app.execute(SHOWN, ['IMG_04.jpg']);
-    assert.equal(back.name, 'IMG_04.jpg');
+    const back = await app.execute(SHOWN, [name(WALKED_TO - 1)]);
+    assert.equal(back.name, name(WALKED_TO - 1));
     assert.ok(back.width > 0, 'the bitmap of the photo two back');
   } finally {
     await app.quit();

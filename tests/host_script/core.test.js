@@ -54,3 +54,16 @@ test('events reach their listeners until the listener is removed', async () => {
   host.__emit('progress', { n: 3 });
   assert.deepEqual(seen, [{ event: 'progress', payload: { n: 1 } }]);
 });
+
+test('the answers carried with the document are given without a call; every other command still calls', async () => {
+  const path = '/p/it\'s "q" a\\b <\u2028/script> x.jpg';
+  const carried = `{"get_launch_file":${JSON.stringify(path).replace(/</g, '\\u003c').replace(/\u2028/g, '\\u2028')},"total_memory_mb":16384}`;
+  const { host, calls } = loadHost(() => json('asked'), carried);
+  assert.equal(await host.core.invoke('get_launch_file'), path);
+  assert.equal(await host.core.invoke('total_memory_mb'), 16384);
+  assert.equal(calls.length, 0);
+  for (const command of ['fs.readDir', 'Get_launch_file', 'toString', 'hasOwnProperty']) {
+    assert.equal(await host.core.invoke(command), 'asked', command);
+  }
+  assert.deepEqual(calls.map((c) => c.command), ['fs.readDir', 'Get_launch_file', 'toString', 'hasOwnProperty']);
+});

@@ -1,7 +1,8 @@
 'use strict';
 // Loads the page-facing host scripts of src/shell/script/ into a fresh window
 // object whose fetch is a fake host: `answer(command, request)` gives the
-// Response for each call; every call is recorded.
+// Response for each call; every call is recorded. `carried` is the JSON object
+// text the host puts into core.js, as it does when it injects it.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -22,7 +23,9 @@ function refusal(status, code, message) {
   return json({ code, message }, status);
 }
 
-function loadHost(answer) {
+const CARRIED_MARKER = '{/* carried answers */}';
+
+function loadHost(answer, carried) {
   const calls = [];
   const fetch = async (url, init) => {
     const command = decodeURIComponent(String(url).replace(/^\/\.host\//, ''));
@@ -32,7 +35,11 @@ function loadHost(answer) {
   };
   const window = {};
   for (const name of SCRIPTS) {
-    const source = fs.readFileSync(path.join(SCRIPT_DIR, name), 'utf8');
+    let source = fs.readFileSync(path.join(SCRIPT_DIR, name), 'utf8');
+    if (carried !== undefined && name === 'core.js') {
+      if (!source.includes(CARRIED_MARKER)) throw new Error('core.js holds no place for the carried answers');
+      source = source.replace(CARRIED_MARKER, () => carried);
+    }
     new Function('window', 'fetch', source)(window, fetch);
   }
   return { host: window.__HOST__, calls };

@@ -1,5 +1,6 @@
 // The desktop start-up continuation: the update button at once; the host's
-// memory, the launch photo and the close guard after the page has drawn itself.
+// memory, the launch photo and the close guard after the page's own start-up
+// (the host gives both answers with the document, so that is before its first paint).
 
 import { T } from '../host/bridge.js';
 import { desktopWindow } from '../layout/host-window.js';

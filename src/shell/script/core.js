@@ -1,11 +1,14 @@
 // __HOST__: core.invoke (a promise over a POST to the host), event.listen,
 // __emit for the host's events, and the framework's members app, dpi, window.
+// The host puts the answers of its unchanging commands in CARRIED when it
+// injects this script; those commands are answered without a call.
 (() => {
   'use strict';
   if (window.__HOST__) return;
   // The page is served from the host's own origin; calls go to the same one.
   const ENDPOINT = '/.host/';
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const CARRIED = Object.freeze({/* carried answers */});
 
   // The host's refusal: an Error with the host's message and its code
   // ("busy", "cannot_decode", "not_found", ...); "internal" when the answer
@@ -22,6 +25,7 @@
   // Resolves with the parsed JSON answer, or a Uint8Array for bytes; rejects
   // with the host's error.
   async function invoke(cmd, args) {
+    if (Object.prototype.hasOwnProperty.call(CARRIED, String(cmd))) return CARRIED[String(cmd)];
     const binary = isBytes(args);
     const response = await fetch(ENDPOINT + encodeURIComponent(String(cmd)), {
       method: 'POST',
