@@ -34,6 +34,7 @@ import { restoreLanguageAndSort, restoreViewSettings } from './settings/restore.
 import { closeFeedbackDialog, wireFeedback } from './services/feedback.js';
 import { redrawCurrent, wireImageLoad, wireNavigation } from './viewer/display.js';
 import { wireZoomAndInput } from './viewer/input.js';
+import { landingPending } from './viewer/key-passing.js';
 import { updateLoupe } from './viewer/loupe.js';
 import { wireAfOpacity } from './viewer/markers.js';
 import { showExifLoading } from './viewer/overlay.js';
@@ -77,7 +78,8 @@ function followTheDisplay() {
     if (kind !== 'redrawn') revealCurrentTileSoon();
   });
   follow('shown', (/** @type {ShownKind} */ kind) => {
-    if (kind !== 'none') preloadAround();
+    // While passing presses go on, their pause preloads.
+    if (kind !== 'none' && !landingPending()) preloadAround();
   });
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind !== 'kept') updateLoupe();

@@ -74,6 +74,27 @@ test('a held arrow, 60 presses 33 ms apart: the photos it passes over are never 
   assert.equal(shownKeyOf(page), 'p061', 'the stage shows the photo landed on');
 });
 
+test('presses 60 ms apart: the photos shown on the way get no preload until the presses pause', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  await page.openPhotos(photoFiles(NAMES));
+  const seen = new Set();
+  let at = 1000;
+  for (let i = 0; i < 30; i++) {
+    press(page, 'ArrowRight', at);
+    page.settle();
+    seen.add(page.el('curName').textContent);
+    at += 60;
+    await drain(page, 60);
+  }
+  assert.ok(seen.size >= 5, `the newest photo shows now and then: ${[...seen].join(' ')}`);
+  // Out of reach of the preload of the start and of the landing: decoded only when shown.
+  const passedOver = NAMES.slice(8, 27).filter((name) => !seen.has(name));
+  assert.deepEqual(passedOver.filter((name) => decodedNames(page).has(name)), [], 'no photo passed over is decoded');
+  await drain(page, 300);
+  assert.equal(page.el('curName').textContent, 'p031.jpg');
+  assert.ok(decodedNames(page).has('p032.jpg'), 'the pause preloads around the photo landed on');
+});
+
 test('the photos of a quick double tap both show at once; a held key shows its photo once the presses pause', async () => {
   const page = openViewerPage();
   await page.openPhotos(photoFiles(NAMES));

@@ -5,7 +5,7 @@
 
 import { announce, follow } from '../core/changes.js';
 import { go, stepBy, stepsOwed } from '../library/view-list.js';
-import { cancelPreload } from '../pipeline/preload.js';
+import { cancelPreload, preloadAround } from '../pipeline/preload.js';
 
 const PASSING_GAP_MS = 90; // presses of one key this close together pass photos over
 const PASSING_AFTER = 2; // from the third close press on: a quick double tap still shows both photos
@@ -16,6 +16,7 @@ let lastKey = '';
 let closePresses = 0; // presses of lastKey in a row, each close to the one before
 let shownPressAt = Number.NEGATIVE_INFINITY;
 /** @type {ReturnType<typeof setTimeout>|null} */ let landingTimer = null;
+let landingShows = false; // the landing shows the photo reached; else it preloads around the one shown on the way
 
 // Whoever shows the current photo (this module's landing too) ends the wait for it.
 follow('current', () => {
@@ -24,7 +25,7 @@ follow('current', () => {
   landingTimer = null;
 });
 
-/** Whether presses have passed photos over and the one they lead to is still to show. */
+/** Whether passing presses still go on: the photo they lead to is still to show, or to preload around. */
 export function landingPending() {
   return landingTimer !== null;
 }
@@ -33,17 +34,26 @@ export function landingPending() {
 export function landPresses() {
   lastKey = '';
   closePresses = 0;
-  if (landingTimer !== null) showLanding();
+  if (landingTimer !== null) land();
 }
 
-/** Shows the photo the presses lead to; while they lead past the photos read so far, the merge of those shows it. */
-function showLanding() {
-  if (!stepsOwed()) {
-    announce('current');
-    return;
-  }
+/** Waits for the presses to pause; show: whether a photo was passed to since the last one shown. */
+function awaitLanding(show) {
+  if (landingTimer !== null) clearTimeout(landingTimer);
+  landingShows = show;
+  landingTimer = setTimeout(land, PASSING_GAP_MS);
+}
+
+/**
+ * The presses paused: the photo they lead to shows (while they lead past the
+ * photos read so far, the merge of those shows it), or the photo shown on the
+ * way gets the preload it went without.
+ */
+function land() {
   if (landingTimer !== null) clearTimeout(landingTimer);
   landingTimer = null;
+  if (!landingShows) preloadAround();
+  else if (!stepsOwed()) announce('current');
 }
 
 /**
@@ -63,14 +73,20 @@ export function navigatePress(d, key, pressedAt) {
   lastKey = key;
   if (stamp !== null) lastPressAt = stamp;
   const passing = closePresses >= PASSING_AFTER;
-  if (!passing || stamp - shownPressAt >= FOLLOW_MS) {
+  if (!passing) {
     if (stamp !== null) shownPressAt = stamp;
     go(d);
+    return;
+  }
+  if (stamp - shownPressAt >= FOLLOW_MS) {
+    shownPressAt = stamp;
+    go(d);
+    // Its preload would decode photos the next presses pass: it waits for their pause.
+    awaitLanding(stepsOwed());
     return;
   }
   if (!stepBy(d)) return;
   // The preload around the photo left would decode photos the presses pass.
   cancelPreload();
-  if (landingTimer !== null) clearTimeout(landingTimer);
-  landingTimer = setTimeout(showLanding, PASSING_GAP_MS);
+  awaitLanding(true);
 }
