@@ -265,7 +265,7 @@ test('in view mode the bar\'s load indicator is written while its bar shows, and
   assert.equal(indicator.hidden, true, 'while the bar shows it follows the load');
 });
 
-test('bgYield waits while the user\'s last action is recent, at most 3 s, then a short timer', async () => {
+test('bgYield waits until the user\'s last action is 200 ms old, at most 3 s, then a short timer', async () => {
   const page = openPage();
   const { clock } = page.fakes;
   const waited = async (sinceChange) => {
@@ -280,7 +280,9 @@ test('bgYield waits while the user\'s last action is recent, at most 3 s, then a
     return clock.now - start;
   };
   assert.equal(await waited(10000), 20, 'no recent change: only the idle fallback');
-  assert.equal(await waited(50), 200 + 20, 'polls every 100 ms until 200 ms have passed');
+  for (const since of [50, 130, 190]) {
+    assert.equal(await waited(since), 200 - since + 20, `${since} ms after the action: wakes as its 200 ms end, not a poll later`);
+  }
   page.run('globalThis.busy = setInterval(() => { lastInteractAt = Date.now(); }, 50)');
   assert.equal(await waited(0), 3000 + 20, 'never longer than 3 s');
   page.run('clearInterval(globalThis.busy)');

@@ -60,7 +60,9 @@ export function userIsActing() {
 export async function bgYield(wanted = () => false) {
   const start = Date.now();
   while (userIsActing() && !wanted() && Date.now() - start < YIELD_MAX_WAIT_MS) {
-    await sleep(YIELD_POLL_MS);
+    // Wakes when the user's pause begins, not up to a poll later: work started late in the
+    // pause would still run when their next press comes.
+    await sleep(Math.max(1, Math.min(YIELD_POLL_MS, lastInteractAt + YIELD_BUSY_MS - Date.now())));
   }
   await new Promise((resolve) => {
     if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: YIELD_IDLE_TIMEOUT_MS });
