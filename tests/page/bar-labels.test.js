@@ -49,7 +49,9 @@ test('a label change refits the bar; the load indicator\'s text is not watched',
   });
   const { bar, buttons, indicator } = fakeBar();
   page.get('watchBarLabels')(bar);
-  assert.equal(bar.fits, 1, 'fitted once at the start');
+  assert.equal(bar.fits, 0, 'no fit at once: it would force the first layout during start-up');
+  observers.watched.sizes.find((s) => s.target === bar).fire();
+  assert.equal(bar.fits, 1, 'the size observer\'s first report fits it');
 
   const textWatchers = (target) => observers.watched.mutations.filter((m) => m.target.contains(target));
   assert.equal(textWatchers(indicator).length, 0, 'no mutation observer covers the indicator');

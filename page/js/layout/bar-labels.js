@@ -10,10 +10,12 @@ export function fitBarLabels(/** @type {HTMLElement} */ bar) {
 }
 
 /**
- * Fits the bar now and again whenever it or one of its children changes size (window, mode,
+ * Fits the bar whenever it or one of its children takes a size (its first, the window, mode,
  * text size, the load indicator) or a button's label changes (language); nothing where the
- * runtime cannot observe that. The indicator's text is not watched: it changes with every
- * chunk of a load, and each fit forces a layout.
+ * runtime cannot observe that. The first fit comes with the size observer's first report, in
+ * the first frame's layout: a fit at once would force the page's whole first layout during
+ * start-up. The indicator's text is not watched: it changes with every chunk of a load, and
+ * each fit forces a layout.
  * @param {HTMLElement|null} bar
  */
 export function watchBarLabels(bar) {
@@ -26,5 +28,4 @@ export function watchBarLabels(bar) {
   for (const button of bar.querySelectorAll('button')) {
     labels.observe(button, { subtree: true, childList: true, characterData: true });
   }
-  refit();
 }
