@@ -78,8 +78,9 @@ function followTheDisplay() {
     if (kind !== 'redrawn') revealCurrentTileSoon();
   });
   follow('shown', (/** @type {ShownKind} */ kind) => {
-    // While passing presses go on, their pause preloads.
-    if (kind !== 'none' && !landingPending()) preloadAround();
+    // While passing presses go on, their pause preloads; a list rebuilt under the same photo is
+    // no press, so its neighbours are wanted at once.
+    if (kind !== 'none' && !landingPending()) preloadAround(kind === 'kept' ? 0 : undefined);
   });
   follow('shown', (/** @type {ShownKind} */ kind) => {
     if (kind !== 'kept') updateLoupe();

@@ -113,3 +113,15 @@ test('the staged load\'s first show draws in the frame under way; the load goes 
   assert.equal(page.get('items').length, 30);
   assert.equal(page.get('current')().key, 'a020');
 });
+
+test('the staged load\'s first show asks for its neighbours at once, not after the wait kept for a run of presses', async () => {
+  const { host, renders, release } = heldListingHost(numbered(30));
+  const page = launchPage(host);
+  page.run('noteInteraction()'); // the merges wait: only the first show preloads
+  page.module('sources/folder-load').openDesktopFile('/shots/a020.jpg');
+  release();
+  await drain(page, 10);
+  assert.equal(page.get('items').length, 9);
+  const ahead = renders.filter((r) => !r.shown && r.width > 192).map((r) => r.ticket).slice(0, 2);
+  assert.deepEqual(ahead, ['a021', 'a019'], 'the next photo first, then the one before');
+});

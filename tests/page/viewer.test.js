@@ -258,3 +258,16 @@ test('metadata: the JPEG only; a RAW body without identity takes the preview fie
   assert.equal(shown.fullW, undefined);
   assert.equal(shown.af, undefined, 'its metadata counts as not read');
 });
+
+test('a list merged under the shown photo goes on with its preload at once', async () => {
+  const page = openViewerPage({ autoDecode: false });
+  await page.openPhotos(photoFiles(names(8)));
+  await drain(page, 100);
+  const asked = () => page.decoder.calls.map((c) => c.name);
+  assert.deepEqual(asked(), ['p0.jpg', 'p1.jpg', 'p2.jpg'], 'the shown photo, then two neighbours at a time');
+  page.module('sources/replace-source').mergeLoadedEntries(photoFiles(['q0.jpg']).map((file) => ({ file })), 'test');
+  page.settle();
+  page.decoder.finishAll();
+  await drain(page, 10);
+  assert.ok(asked().includes('p3.jpg'), `the preload goes on within 10 ms: ${asked()}`);
+});

@@ -26,7 +26,12 @@ function preloadOffsets(profile, dir) {
   return offsets;
 }
 
-export function preloadAround() {
+/**
+ * Decodes the current photo's neighbours ahead at fit size, after a short wait that a quick run
+ * of presses cancels; with 0 at once.
+ * @param {number} [delayMs]
+ */
+export function preloadAround(delayMs = PRELOAD_DELAY_MS) {
   preloadGen += 1;
   const gen = preloadGen;
   const queue = preloadOffsets(cacheProfile(), navDir)
@@ -41,7 +46,7 @@ export function preloadAround() {
   if (!queue.length) return;
   setTimeout(() => {
     if (gen === preloadGen) runPreloadQueue(queue, gen);
-  }, PRELOAD_DELAY_MS);
+  }, delayMs);
 }
 
 async function preloadOne(item, gen) {

@@ -16,6 +16,7 @@ import { compareNames, itemByKey, photoKey } from '../library/records.js';
 import { applyFilter, current, stepsOwed, useStagedLoad } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { askLaunchCopy, takeLaunchCopy } from '../pipeline/launch-copy.js';
+import { preloadAround } from '../pipeline/preload.js';
 import { restartScan } from '../pipeline/scan.js';
 import { autoLoadFavListFromFolder, flushFavListSave, preloadFavListFromFolder } from '../marks/list-file.js';
 import { loadEntries, mergeLoadedEntries } from './replace-source.js';
@@ -118,6 +119,8 @@ async function desktopLoadFolder(dir, startName) {
       autoLoadFavListFromFolder();
       // The first photos draw in the frame under way rather than the next.
       passNow();
+      // The first press comes right after the photo shows: its neighbours are wanted at once.
+      preloadAround(0);
     };
     // A merge never lands between the user's presses: while they act, it waits for their pause,
     // unless their presses wait for the photos it would merge.
