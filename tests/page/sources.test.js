@@ -398,6 +398,16 @@ test('while the user acts, a merge of the staged load waits for their pause; the
   assert.deepEqual(spy().merges.map((m) => m.files), [40, 80, 100]);
 });
 
+/** Presses keys as the user does: each one an action of theirs, at the time given. */
+function keyPresser(page) {
+  const onKeyDown = page.get('onKeyDown');
+  return (name, at) => {
+    page.run('noteInteraction()');
+    onKeyDown({ key: name, timeStamp: at, target: { tagName: 'BODY' }, preventDefault() {} });
+  };
+}
+const spinPromises = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
+
 test('presses past the photos merged so far while the folder loads all count: Insert marks the photo they lead to', async () => {
   const cases = [
     // [start name, arrow, presses, photo landed on]
@@ -409,14 +419,9 @@ test('presses past the photos merged so far while the folder loads all count: In
   for (const [start, arrow, presses, landed] of cases) {
     const host = fakeHost({ folders: { '/busy': numbered(100) } });
     const page = openPage(host);
-    const onKeyDown = page.get('onKeyDown');
-    const spin = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
-    const key = (name, at) => {
-      page.run('noteInteraction()');
-      onKeyDown({ key: name, timeStamp: at, target: { tagName: 'BODY' }, preventDefault() {} });
-    };
+    const key = keyPresser(page);
     const load = page.run(`noteInteraction(); desktopLoadFolder('/busy'${start ? `, '${start}'` : ''})`);
-    await spin();
+    await spinPromises();
     const shownKeys = [];
     page.module('core/changes').follow('shown', () => shownKeys.push(page.get('current')().key));
     const at = page.fakes.clock.now;
@@ -426,7 +431,7 @@ test('presses past the photos merged so far while the folder loads all count: In
     assert.deepEqual(plain([...page.get('picked').keys()]).filter((k) => k !== landed), [], `${label}: no other photo is marked`);
     for (let t = 0; t < 150 && !page.get('picked').size; t += 10) {
       page.fakes.clock.advance(10);
-      await spin();
+      await spinPromises();
     }
     assert.deepEqual(plain([...page.get('picked').keys()]), [landed], `${label}: marked within the user's pause`);
     assert.equal(page.get('current')().key, landed, label);
@@ -438,6 +443,20 @@ test('presses past the photos merged so far while the folder loads all count: In
     assert.equal(page.get('current')().key, landed, `${label}: the rest of the load keeps it`);
     assert.deepEqual(plain([...page.get('picked').keys()]), [landed]);
   }
+});
+
+test('presses owed past the last photo that can be read go on round the folder once its load ends', async () => {
+  const files = numbered(50).map((f, i) => (i >= 40 ? { ...f, size: undefined } : f));
+  const page = openPage(fakeHost({ folders: { '/busy': files } }));
+  const key = keyPresser(page);
+  const load = page.run("noteInteraction(); desktopLoadFolder('/busy')");
+  await spinPromises();
+  for (let i = 0; i < 45; i += 1) key('ArrowRight', page.fakes.clock.now + i);
+  key('Insert', page.fakes.clock.now + 45);
+  await settle(page, load);
+  page.settle();
+  assert.deepEqual([page.get('current')().key, page.el('curName').textContent], ['a006', 'a006.jpg'], '45 places from the first of 40');
+  assert.deepEqual(plain([...page.get('picked').keys()]), ['a006']);
 });
 
 test('a drop during a staged load stops it: only the dropped files are shown', async () => {

@@ -139,11 +139,21 @@ export function applyFilter(keepKey, keptZoom) {
   runWaiting();
 }
 
-/** A staged load starts reading (or, with null, has read everything): presses still owed are dropped. @param {StagedLoad|null} load */
+/** A staged load starts reading, or (null) another source replaces it: presses owed and what waits on them are dropped. @param {StagedLoad|null} load */
 export function useStagedLoad(load) {
   stagedLoad = load;
-  if (load) return;
   owedSteps = 0;
+  waitingOnSteps = [];
+}
+
+/** The staged load has read everything: presses still owed (photos that could not be read) move through the folder now. */
+export function stagedLoadDone() {
+  stagedLoad = null;
+  if (!owedSteps) return;
+  const steps = owedSteps;
+  owedSteps = 0;
+  moveBy(steps, false);
+  announce('current');
   runWaiting();
 }
 

@@ -13,7 +13,7 @@ import {
   bgYield, endByteLoad, resumeByteLoad, setByteLoadDone, startByteLoad, userIsActing,
 } from '../library/background.js';
 import { compareNames, itemByKey, photoKey } from '../library/records.js';
-import { applyFilter, current, stepsOwed, useStagedLoad } from '../library/view-list.js';
+import { applyFilter, current, stagedLoadDone, stepsOwed, useStagedLoad } from '../library/view-list.js';
 import { renderFilmstrip } from '../pipeline/filmstrip.js';
 import { askLaunchCopy, takeLaunchCopy } from '../pipeline/launch-copy.js';
 import { preloadAround } from '../pipeline/preload.js';
@@ -164,8 +164,8 @@ async function desktopLoadFolder(dir, startName) {
 
     const finishLoad = () => {
       dropFromStagedLoad = null;
-      useStagedLoad(null);
       endByteLoad();
+      stagedLoadDone();
       updateStats();
     };
     if (!shown) {
