@@ -24,6 +24,23 @@ async function finishDecodes(page) {
   }
 }
 
+/**
+ * Holds → for presses gapMs apart from 1000 ms on; after each gap, notes the photo named on the
+ * stage and calls between(i). Returns the names seen and the time of the next press.
+ */
+async function holdArrow(page, presses, gapMs, between = () => {}) {
+  const seen = new Set();
+  let at = 1000;
+  for (let i = 0; i < presses; i++) {
+    press(page, 'ArrowRight', at);
+    at += gapMs;
+    await drain(page, gapMs);
+    seen.add(page.el('curName').textContent);
+    between(i);
+  }
+  return { seen, at };
+}
+
 const shownKeyOf = (page) => {
   const src = page.el('mainImg').src;
   for (const [key, sized] of page.get('sizedCache')) if (sized.url === src) return key;
@@ -50,15 +67,8 @@ for (const [label, gapMs] of [['in one task', 0], ['33 ms apart, decodes still o
 test('a held arrow, 60 presses 33 ms apart: the photos it passes over are never decoded; the one it lands on is', async () => {
   const page = openViewerPage({ autoDecode: false });
   await page.openPhotos(photoFiles(NAMES));
-  const seen = new Set();
-  let at = 1000;
-  for (let i = 0; i < 60; i++) {
-    press(page, 'ArrowRight', at);
-    at += 33;
-    await drain(page, 33);
-    seen.add(page.el('curName').textContent);
-    if (i % 3 === 0) page.decoder.finishAll(); // the decodes that were asked end now and then
-  }
+  // the decodes that were asked end now and then
+  const { seen, at } = await holdArrow(page, 60, 33, (i) => { if (i % 3 === 0) page.decoder.finishAll(); });
   assert.equal(page.get('current')().key, 'p061', 'no press is lost');
   assert.ok(seen.size <= 10, `the stage follows the presses only now and then: ${seen.size} photos shown`);
   // Photos out of reach of any preload of the start and the landing: decoded only when shown.
@@ -77,15 +87,7 @@ test('a held arrow, 60 presses 33 ms apart: the photos it passes over are never 
 test('presses 60 ms apart: the photos shown on the way get no preload until the presses pause', async () => {
   const page = openViewerPage({ autoDecode: false });
   await page.openPhotos(photoFiles(NAMES));
-  const seen = new Set();
-  let at = 1000;
-  for (let i = 0; i < 30; i++) {
-    press(page, 'ArrowRight', at);
-    page.settle();
-    seen.add(page.el('curName').textContent);
-    at += 60;
-    await drain(page, 60);
-  }
+  const { seen } = await holdArrow(page, 30, 60);
   assert.ok(seen.size >= 5, `the newest photo shows now and then: ${[...seen].join(' ')}`);
   // Out of reach of the preload of the start and of the landing: decoded only when shown.
   const passedOver = NAMES.slice(8, 27).filter((name) => !seen.has(name));

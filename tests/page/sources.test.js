@@ -79,6 +79,16 @@ function spyOnStagedLoad(page) {
   return () => plain(page.context.spy);
 }
 
+/** Presses keys as the user does: each one an action of theirs, at the time given. */
+function keyPresser(page) {
+  const onKeyDown = page.get('onKeyDown');
+  return (name, at) => {
+    page.run('noteInteraction()');
+    onKeyDown({ key: name, timeStamp: at, target: { tagName: 'BODY' }, preventDefault() {} });
+  };
+}
+const spinPromises = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
+
 const readNumbers = (names) => names.map((n) => Number(/a(\d+)/.exec(n)[1]));
 
 test('joinPath and splitPath use "/" only: "\\" is a character of Linux names', () => {
@@ -385,9 +395,8 @@ test('while the user acts, a merge of the staged load waits for their pause; the
   const page = openPage(host);
   const spy = spyOnStagedLoad(page);
   const load = page.run("noteInteraction(); desktopLoadFolder('/busy')");
-  const spin = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
-  const pass = async (ms) => { for (let t = 0; t < ms; t += 10) { page.fakes.clock.advance(10); await spin(); } };
-  await spin();
+  const pass = async (ms) => { for (let t = 0; t < ms; t += 10) { page.fakes.clock.advance(10); await spinPromises(); } };
+  await spinPromises();
   assert.equal(spy().shows.length, 1, 'the first photos show at once');
   assert.deepEqual(spy().merges.map((m) => m.files), [], 'the merge at 40 files waits');
   await pass(150);
@@ -397,16 +406,6 @@ test('while the user acts, a merge of the staged load waits for their pause; the
   await settle(page, load);
   assert.deepEqual(spy().merges.map((m) => m.files), [40, 80, 100]);
 });
-
-/** Presses keys as the user does: each one an action of theirs, at the time given. */
-function keyPresser(page) {
-  const onKeyDown = page.get('onKeyDown');
-  return (name, at) => {
-    page.run('noteInteraction()');
-    onKeyDown({ key: name, timeStamp: at, target: { tagName: 'BODY' }, preventDefault() {} });
-  };
-}
-const spinPromises = async () => { for (let i = 0; i < 50; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
 
 test('presses past the photos merged so far while the folder loads all count: Insert marks the photo they lead to', async () => {
   const cases = [

@@ -130,11 +130,7 @@ export function applyFilter(keepKey, keptZoom) {
   viewList = list === items ? items.slice() : list;
   const at = keepKey !== undefined && keepKey !== null ? firstInView([keepKey].flat()) : -1;
   setCurIdx(at >= 0 ? at : curIdx);
-  if (owedSteps) {
-    const steps = owedSteps;
-    owedSteps = 0;
-    moveBy(steps, false);
-  }
+  if (owedSteps) moveBy(takeOwedSteps(), false);
   announce('viewList', keptZoom);
   runWaiting();
 }
@@ -150,11 +146,16 @@ export function useStagedLoad(load) {
 export function stagedLoadDone() {
   stagedLoad = null;
   if (!owedSteps) return;
-  const steps = owedSteps;
-  owedSteps = 0;
-  moveBy(steps, false);
+  moveBy(takeOwedSteps(), false);
   announce('current');
   runWaiting();
+}
+
+/** The presses owed, now to be moved: none are owed after. */
+function takeOwedSteps() {
+  const steps = owedSteps;
+  owedSteps = 0;
+  return steps;
 }
 
 /** Whether presses past the photos read so far wait for the staged load to merge the photos they lead to. */
@@ -224,9 +225,7 @@ export function stepBy(d) {
   if (d > 0) setNavDir(1);
   else if (d < 0) setNavDir(-1);
   const from = curIdx;
-  const steps = owedSteps + d;
-  owedSteps = 0;
-  return !moveBy(steps, true) || curIdx !== from;
+  return !moveBy(takeOwedSteps() + d, true) || curIdx !== from;
 }
 
 /** Moves d places through the view list, wrapping at both ends; presses owed show with the merge that lands them. */

@@ -132,7 +132,7 @@ async function desktopLoadFolder(dir, startName) {
       mergeLoadedEntries(kept(entries.slice(mergedCount)), label);
       mergedCount = entries.length;
     };
-    // Presses past the photos merged so far: the ones read since are merged at once.
+    // The files read since the last merge, merged (at once for presses past the photos merged so far).
     const mergeRead = () => {
       if (stale() || entries.length === mergedCount) return;
       mergeNew();
@@ -155,8 +155,7 @@ async function desktopLoadFolder(dir, startName) {
         mergeRead();
       } else if (entries.length % MERGE_EVERY === 0) {
         if (!(await afterUserPause())) return;
-        mergeNew();
-        announce('progress');
+        mergeRead();
         await bgYield(stepsOwed);
         if (stale()) return;
       }

@@ -237,11 +237,11 @@ function onMainImgLoad() {
  * @param {import('../core/changes.js').Announced} announced
  */
 export function redrawCurrent(announced) {
+  const listOnly = announced.has('viewList') && !announced.has('current') && !announced.has('marks');
   // Presses passing photos over, or waiting for photos still to be read: a list merged under them
   // leaves the photo on screen, and their landing shows the next.
-  if (announced.has('viewList') && !announced.has('current') && !announced.has('marks') && drawn
-    && (landingPending() || stepsOwed())) return;
-  if (announced.has('viewList') && !announced.has('current') && !announced.has('marks') && keepsDrawnPhoto()) {
+  if (listOnly && drawn && (landingPending() || stepsOwed())) return;
+  if (listOnly && keepsDrawnPhoto()) {
     refreshDrawnPhoto();
     return;
   }
